@@ -1,0 +1,27 @@
+// Brindlewick: the program's entry.
+#include "platform/Application.h"
+#include "shell/AppForms.h"
+#include "shell/UnitMain.h"
+
+#include <exception>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");  // the engine's sandbox refuses root
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bw::TApplication app(argc, argv);
+    app.HelpFile.clear();
+    app.setApplicationName(QStringLiteral("Brindlewick"));
+    app.setApplicationDisplayName(QStringLiteral("Brindlewick"));
+    try {
+        bw::CreateForms();
+        FormMain->show();
+        app.exec();
+    } catch (const std::exception& e) {
+        bw::TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    }
+    bw::DestroyForms();
+    return 0;
+}

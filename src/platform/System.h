@@ -1,0 +1,29 @@
+// Stand-ins for the desktop services the program touches at start-up: the registry,
+// the OS version, OLE and the screen metrics. Linux has no registry (no key is ever
+// found), the platform family is always the NT one, and OLE needs no initialisation.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace bw::sys {
+
+// The platform identifier of the running system: 2 (the NT family).
+int PlatformId();
+
+// Registry: a key under HKEY_LOCAL_MACHINE. Opening never finds one here, so every
+// step that needs a key skips itself, as it does on a system without that key.
+bool RegOpenKey(const QString& path);
+
+void OleInitialize();
+void OleUninitialize();
+int OleInitCount();  // how many initialisations are outstanding (for tests)
+
+// Screen size in pixels: the primary screen, unless a test has set one.
+QSize ScreenSize();
+void SetScreenSizeForTests(QSize size);  // an empty size restores the real screen
+
+// MultiByteToWideChar of one byte from a single-byte code page; 0 when it has no char.
+char16_t CodePageByteToChar(int codePage, unsigned char byte);
+
+}  // namespace bw::sys

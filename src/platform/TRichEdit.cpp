@@ -1,0 +1,10 @@
+#include "platform/TRichEdit.h"
+
+namespace bw {
+
+TRichEdit::TRichEdit(QWidget* parent)
+    : QTextEdit(parent)
+{
+}
+
+}  // namespace bw

@@ -1,0 +1,196 @@
+// The main window: menus and tool bars, the source pages, the marking area at the
+// right, the dock sites of the tree window and the error list, and the project's state.
+#pragma once
+
+#include "platform/Forms.h"
+#include "platform/TStatusBar.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <array>
+
+class TTreeNode;
+
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* owner = nullptr);
+    ~TFormMain() override;
+
+    // --- Components -------------------------------------------------------------
+    QToolBar* ToolBar1;  // text buttons dropping the menus down
+    QMenuBar* MainMenu1; // holds the menus; never shown as a bar
+    QWidget* Panel6;
+    QToolBar* ToolBar2;  // icon buttons
+    QLabel* pTypeProject;
+    QWidget* Panel1;
+    QWidget* PanelTree;
+    QSplitter* Splitter1;
+    QWidget* PanelSource;
+    bw::TStatusBar* StatusBarMain;
+    QProgressBar* ProgressBar1;
+    QWidget* Panel2;
+    QWidget* PanelNavigate;
+    QLabel* PanelNumArticle;
+    QWidget* PanelLang;
+    bw::TSpeedButton* sbLanguage;
+    QLabel* ST_Language;
+    QWidget* PanelInstrument;
+    QScrollArea* psInstrument;
+    QTabWidget* PageControlSource;
+    QWidget* tsBrowser;
+    QSplitter* Splitter2;
+    QWidget* PanelError;
+    QMenu* PM_Language;
+    QMenu* pmSource;
+
+    // Menus (the menu's own action is the item) and their commands.
+    QMenu* NProject;
+    QAction* NNewProject_Journal;
+    QAction* NNewProject_Book;
+    QAction* NOpenProject;
+    QAction* NSaveProject;
+    QAction* NSaveProjectAs;
+    QAction* NAutoSaveProject;
+    QAction* NCNTNode;
+    QAction* N_exit;
+    QMenu* NSource;
+    QAction* NSourceOpen;
+    QAction* NURL;
+    QAction* NRTF;
+    QAction* N7;
+    QAction* NSourceCloseAll;
+    QMenu* NArticle;
+    QAction* NArticleNew;
+    QAction* NReMove;
+    QAction* NArticleDelete;
+    QAction* NAllDelete;
+    QAction* NPreViewArticleHTML;
+    QMenu* NVolume;
+    QAction* NIssueNew;
+    QAction* NGroupSectoring;
+    QAction* NPreViewContent;
+    QMenu* NXML;
+    QAction* NFindError;
+    QAction* NRunXML_UNICODE;
+    QAction* NRunXML_ANSI;
+    QAction* NMainSaveXML;
+    QMenu* NView;
+    QAction* NViewTree;
+    QAction* NViewError;
+    QMenu* NHelp;
+    QAction* N14;
+    QAction* NAbout;
+
+    // Tool buttons of ToolBar2.
+    QAction* tbNewProject;
+    QAction* tbOpenProject;
+    QAction* tbSaveProject;
+    QAction* tbOpenSource;
+    QAction* tbOpenURL;
+    QAction* tbRTF;
+    QAction* tbNewArticle;
+    QAction* tbReMove;
+    QAction* tbPreViewHTML;
+    QAction* tbPreViewIssue;
+    QAction* tbFindError;
+    QAction* tbRunXML_unicode;
+    QAction* tbRunXML_ansi;
+    QAction* tbViewTree;
+
+    // Article navigation.
+    bw::TSpeedButton* sbFirstArticle;
+    bw::TSpeedButton* sbPrevArticle;
+    bw::TSpeedButton* sbNextArticle;
+    bw::TSpeedButton* sbLastArticle;
+    bw::TSpeedButton* SpeedButton1;
+
+    // The URL browser on tsBrowser.
+    QComboBox* cmbUrl;
+    bw::TSpeedButton* sbGo;
+    bw::TSpeedButton* sbOnlyText;
+    QToolBar* ToolBarBrowser;
+    QAction* tbBack;
+    QAction* tbForward;
+    QAction* tbStop;
+    QAction* tbRefresh;
+    QAction* tbHome;
+    QWidget* CppWB;
+
+    // Source popup.
+    QMenu* NScale;
+    QList<QAction*> ZoomItems;
+    QAction* NSourceClose;
+    QAction* NSaveXML;
+    QAction* NMoveToProject;
+
+    // --- State the rest of the program reads and writes ---------------------------
+    int AutoAuthorUnion = 0;
+    QString TypeProject;
+    QString StartDir;
+    QString BaseCaption;
+    QString ProjectFileName;
+    QString LastXmlFileName;
+    QString LastSourceFileName;
+    int RtfCharsetFix = 0;
+    unsigned char Modified = 0;
+    std::array<TTreeNode*, 5> LevelNodes{};
+    int PlatformId = 2;
+    QWidget* BrowserDocWnd = nullptr;
+
+    // --- Start-up and closing -------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    // The closing question; returns false when the window stays open.
+    bool FormClose();
+    void DeleteBrowserFlags(const QString& progId);
+    void SetRtfProgIdFromDoc();
+
+    // --- Dock sites -------------------------------------------------------------------
+    bool PanelTreeDockOver(QWidget* source) const;
+    void PanelTreeDockDrop();
+    void PanelTreeUnDock();
+    bool PanelErrorDockOver(QWidget* source) const;
+    void PanelErrorDockDrop();
+    void PanelErrorUnDock();
+    // Docks a form into a site (filling it) or floats it as a stay-on-top tool window.
+    void DockForm(QWidget* form, QWidget* site);
+    void FloatForm(QWidget* form, const QRect& screenRect);
+
+    // --- Commands -----------------------------------------------------------------------
+    void NViewTreeClick(QObject* Sender);
+    void NViewErrorClick(QObject* Sender);
+    void NSaveProjectClick(QObject* Sender);
+
+    // The window caption for the project's kind and name.
+    void UpdateCaption();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createMenus();
+    void createToolBars();
+    void createBody();
+    void createBrowserPage();
+    void connectCommands();
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption);
+    QAction* addTool(const char* name, const QString& hint, const QString& glyph, QColor tile);
+    bw::TSpeedButton* addNavButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph);
+    bool m_shown = false;
+    int m_errorPanelHeight = 96;
+};
+
+extern TFormMain* FormMain;
+
+// Says plainly that a command is not available in this build.
+void NotAvailableYet(const QString& command);

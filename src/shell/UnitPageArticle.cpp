@@ -1,0 +1,39 @@
+#include "shell/UnitPageArticle.h"
+
+#include "platform/Forms.h"
+#include "shell/UnitTree.h"
+
+#include <QVBoxLayout>
+
+TPageArticle::TPageArticle(QWidget* owner)
+    : QWidget(owner)
+{
+    NotShownYet = 1;
+    bw::SetTag(this, 1);
+    TV_Article = new TTreeView(this);
+    TV_Article->setObjectName(QStringLiteral("TV_Article"));
+    TV_Article->setGeometry(0, 33, 289, 423);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TV_Article);
+    if (FormTree)
+        FormTree->AttachTree(TV_Article);
+}
+
+TPageArticle::~TPageArticle()
+{
+    // Every node with its payload, from the last in item order to the first.
+    TV_Article->ClearNodes();
+    delete TV_Article;
+}
+
+void TPageArticle::showEvent(QShowEvent* event)
+{
+    PageShow();
+    QWidget::showEvent(event);
+}
+
+void TPageArticle::PageShow()
+{
+    NotShownYet = 0;
+}

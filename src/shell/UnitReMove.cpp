@@ -1,0 +1,9 @@
+#include "shell/UnitReMove.h"
+
+TFormReMove* FormReMove = nullptr;
+
+TFormReMove::TFormReMove(QWidget* owner)
+    : bw::TForm(owner)
+{
+    setObjectName(QStringLiteral("FormReMove"));
+}

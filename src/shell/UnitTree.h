@@ -1,0 +1,79 @@
+// The tree window: the title tree and one tree per article, the only store of the document.
+#pragma once
+
+#include "platform/Forms.h"
+#include "platform/TStatusBar.h"
+#include "shell/TreeNodes.h"
+
+#include <QMenu>
+#include <QTabWidget>
+
+class TPageArticle;
+
+class TFormTree : public bw::TForm
+{
+    Q_OBJECT
+public:
+    explicit TFormTree(QWidget* owner);
+
+    bw::TStatusBar* StatusBar1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    TTreeView* TV_Title;
+    QMenu* pmTV_Joutnal;
+    QAction* N_DelNode;
+    QAction* N_EditNode;
+    QAction* N_FullCollapse;
+    QAction* N_FullExpand;
+    bw::TSpeedButton* sbCollaps;
+    bw::TSpeedButton* sbExpand;
+    QMenu* pmTree;
+    QAction* NDelArticle;
+    QAction* NPreViewHTML;
+    QAction* N2;
+    QAction* NReMoveArticle;
+    QAction* N3;
+    QAction* N4;
+    QMenu* N_ChangeLang;
+    QAction* N_ChangeRUS;
+    QAction* N_ChangeENG;
+    QAction* N_ChangeBEL;
+    QAction* N_ChangeFRE;
+    QAction* N_ChangeGER;
+    QAction* N_ChangeGEO;
+    QAction* N1;
+
+    // The tree of the active page: TV_Title on the title page, else the article's tree.
+    TTreeView* CurrentTree() const;
+    static TTreeNode* SelectedNode(TTreeView* tree);
+    // Brings the marking area and the article navigation in line with the active page.
+    void UpdatePageView();
+    void PageControl1Change();
+    void AdjustArticlePanel();
+
+    // Shared handlers of every document tree.
+    void TV_TitleClick(TTreeView* tree);
+    void TV_TitleMouseDown(TTreeView* tree, QPoint position);
+    static int TV_TitleCompare(const TTreeNode* first, const TTreeNode* second);
+    // Connects a tree (the title tree or an article's) to the shared handlers.
+    void AttachTree(TTreeView* tree);
+
+    // Article tabs (index 1..N); the article count is the page count less one.
+    int ArticleCount() const { return PageControl1->count() - 1; }
+    TPageArticle* Article(int index) const;
+    // Switches the active page by code (the user's page-change handler does not run).
+    void SetActivePage(int index);
+    // Shows " Статей : N" in the status bar.
+    void ShowArticleCount();
+
+    bool Docked() const;
+    void FormCreate();
+
+protected:
+    void FormClose(bw::CloseAction& action) override;
+
+private:
+    int RenumberDone = 0;
+};
+
+extern TFormTree* FormTree;

@@ -1,0 +1,168 @@
+#include "export/UnitError.h"
+#include "marking/UnitEdit.h"
+#include "marking/UnitInstrument.h"
+#include "platform/System.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitTree.h"
+#include "support/AppFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <stdexcept>
+
+using namespace bw;
+using bw::test::AppFixture;
+using bw::test::ModalScript;
+
+class Startup : public AppFixture {};
+
+TEST_F(Startup, FormsExistInCreationOrderOwnedByTheMainWindow)
+{
+    // The main window owns the other forms in the order they were created (the tree
+    // window sits in its dock site, so it is found there).
+    QStringList order;
+    for (QObject* child : FormMain->children())
+        if (qobject_cast<TForm*>(child))
+            order << child->objectName();
+    const QStringList expected = {
+        "FormInstrument", "FormEdit", "FormPages", "FormDateUni", "FormCodeVelk", "FormWork",
+        "FormError", "FormReMove", "FormAbout", "FormTest", "FormPrompt", "FormOperator", "FormLink",
+        "FormControl", "FormLinkList", "FormGroupSectoring", "FormRubricator",
+    };
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(FormTree->parentWidget(), FormMain->PanelTree);
+    EXPECT_TRUE(FormTree->Docked());
+}
+
+TEST_F(Startup, CreateAndShowLeaveTheDocumentedState)
+{
+    EXPECT_EQ(FormMain->TypeProject, QStringLiteral("журнал"));
+    EXPECT_EQ(FormMain->pTypeProject->text(), QStringLiteral("журнал"));
+    EXPECT_EQ(FormMain->windowTitle(), QStringLiteral("Brindlewick 3  - [ журнал ]  - Безымянный"));
+    EXPECT_EQ(FormMain->StartDir, QDir::currentPath());
+    EXPECT_EQ(FormMain->PlatformId, 2);
+    EXPECT_EQ(FormMain->RtfCharsetFix, 0);  // code page 1252 maps 0xC8 to U+00C8 here
+    EXPECT_EQ(FormMain->AutoAuthorUnion, 0);
+    EXPECT_TRUE(FormMain->LastSourceFileName.isEmpty());
+    EXPECT_TRUE(FormMain->LastXmlFileName.isEmpty());
+
+    // The URL browser's tab is hidden until it is asked for.
+    EXPECT_FALSE(FormMain->PageControlSource->isTabVisible(FormMain->PageControlSource->indexOf(FormMain->tsBrowser)));
+    // The "ansi" commands are disabled, the month tool and the author union hidden.
+    EXPECT_FALSE(FormMain->NRunXML_ANSI->isEnabled());
+    EXPECT_FALSE(FormMain->tbRunXML_ansi->isEnabled());
+    EXPECT_FALSE(FormMain->NCNTNode->isVisible());
+    EXPECT_TRUE(FormInstrument->sbAuthorUnion->isHidden());
+    EXPECT_TRUE(FormInstrument->sbLinkList->isEnabled());
+    EXPECT_EQ(FormEdit->RichEditInfo->MaxLength(), 1048576);
+    EXPECT_TRUE(FormMain->PanelError->isHidden());
+    EXPECT_EQ(FormError->ErrorCount, 0);
+    EXPECT_EQ(FormTree->StatusBar1->PanelText(1), QStringLiteral(" Статей : 0"));
+    EXPECT_EQ(FormTree->PageControl1->tabText(0), QStringLiteral("тл"));
+    EXPECT_EQ(sys::OleInitCount(), 1);
+}
+
+TEST_F(Startup, SizeLimitsFollowA1024x768Screen)
+{
+    EXPECT_EQ(FormMain->minimumHeight(), 256);
+    EXPECT_EQ(FormMain->PanelTree->minimumWidth(), 133);
+    EXPECT_EQ(FormMain->PanelTree->minimumHeight(), 96);
+    EXPECT_EQ(FormMain->PanelTree->maximumWidth(), 512);
+    EXPECT_EQ(FormMain->PanelError->minimumHeight(), 48);
+    EXPECT_EQ(FormTree->minimumWidth(), 128);
+    EXPECT_EQ(FormTree->minimumHeight(), 192);
+    // The progress bar sits in status panel 0, which is as wide as the tree's site + 2.
+    EXPECT_EQ(FormMain->StatusBarMain->PanelWidth(0), FormMain->PanelTree->width() + 2);
+    EXPECT_EQ(FormMain->ProgressBar1->parentWidget(), FormMain->StatusBarMain->Panel(0));
+    EXPECT_EQ(FormMain->ProgressBar1->width(), FormMain->StatusBarMain->PanelWidth(0) - 2);
+}
+
+TEST_F(Startup, CloseQuestionPaths)
+{
+    struct Case
+    {
+        const char* name;
+        bool modified;
+        QString project;
+        bool autoSave;
+        QString question;  // empty: no question
+        int answer;
+        bool closes;
+    } cases[] = {
+        {"not modified", false, "", false, "", 0, true},
+        {"unnamed, No", true, "", false, "Сохранить текущий проект?", IDNO, true},
+        {"unnamed, Cancel", true, "", false, "Сохранить текущий проект?", IDCANCEL, false},
+        {"named, Cancel", true, "/tmp/issue.kiv", false, "Сохранить проект issue.kiv?", IDCANCEL, false},
+        // The save cannot clear the modified flag here, so Yes keeps the program running.
+        {"unnamed, Yes, save left it modified", true, "", false, "Сохранить текущий проект?", IDYES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ResetProject();
+        FormMain->Modified = c.modified;
+        FormMain->ProjectFileName = c.project;
+        FormMain->NAutoSaveProject->setChecked(c.autoSave);
+        ModalScript script;
+        if (!c.question.isEmpty())
+            script.messageBox(c.question, c.answer);
+        if (c.answer == IDYES)
+            script.message(QString());  // the save command's own notice
+        EXPECT_EQ(FormMain->FormClose(), c.closes);
+        if (!c.question.isEmpty())
+            EXPECT_EQ(script.Asked().value(0), c.question);
+    }
+}
+
+TEST_F(Startup, AutoSaveClosesWithoutAQuestionWhateverTheSaveLeft)
+{
+    FormMain->Modified = 1;
+    FormMain->ProjectFileName = tempDir.filePath("p.kiv");
+    FormMain->NAutoSaveProject->setChecked(true);
+    ModalScript script;
+    script.message(QString());  // the save runs (and here cannot clear the flag)
+    EXPECT_TRUE(FormMain->FormClose());
+    EXPECT_EQ(FormMain->Modified, 1);
+    for (const QString& asked : script.Asked())
+        EXPECT_FALSE(asked.startsWith(QStringLiteral("Сохранить")));
+}
+
+TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
+{
+    ModalScript script;
+    script.messageBox(QStringLiteral("сбой в обработчике"), IDOK);
+    QTimer::singleShot(0, FormMain, [] { throw std::runtime_error("сбой в обработчике"); });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(script.Last().caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(FormMain->isVisible());
+}
+
+TEST_F(Startup, ViewCommandsDockAndFloatTheWindows)
+{
+    // Visible and docked: the command closes the tree window, which floats hidden.
+    FormMain->NViewTreeClick(nullptr);
+    EXPECT_TRUE(FormTree->isHidden());
+    EXPECT_FALSE(FormTree->Docked());
+    // Hidden: the command docks it back into its site and shows it.
+    FormMain->NViewTreeClick(nullptr);
+    EXPECT_FALSE(FormTree->isHidden());
+    EXPECT_TRUE(FormTree->Docked());
+    EXPECT_EQ(FormTree->parentWidget(), FormMain->PanelTree);
+
+    FormMain->NViewErrorClick(nullptr);
+    EXPECT_TRUE(FormError->Docked());
+    EXPECT_EQ(FormError->parentWidget(), FormMain->PanelError);
+    EXPECT_FALSE(FormMain->PanelError->isHidden());
+    EXPECT_FALSE(FormMain->Splitter2->handle(1)->isHidden());
+    EXPECT_EQ(FormMain->Splitter2->sizes().value(1), 96);  // screen height / 8
+}
+
+TEST_F(Startup, LaterCommandsSayTheyAreNotAvailable)
+{
+    ModalScript script;
+    script.message(QStringLiteral("недоступна"));
+    FormMain->NFindError->trigger();
+    EXPECT_TRUE(script.Done());
+}

@@ -1,0 +1,81 @@
+#include "support/AppFixture.h"
+
+#include "export/UnitError.h"
+#include "platform/Icons.h"
+#include "platform/System.h"
+#include "shell/AppForms.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitPageArticle.h"
+#include "shell/UnitTree.h"
+
+#include <QApplication>
+
+namespace bw::test {
+
+namespace {
+void ensureForms()
+{
+    if (FormMain)
+        return;
+    sys::SetScreenSizeForTests(QSize(1024, 768));  // the size limits depend on it
+    CreateForms();
+    FormMain->show();
+    QApplication::processEvents();
+}
+}  // namespace
+
+void ResetProject()
+{
+    {
+        const QSignalBlocker block(FormTree->PageControl1);
+        while (FormTree->PageControl1->count() > 1)
+            delete FormTree->PageControl1->widget(1);
+        FormTree->PageControl1->setCurrentIndex(0);
+    }
+    FormTree->TV_Title->ClearNodes();
+    FormMain->TypeProject = QStringLiteral("журнал");
+    FormMain->ProjectFileName.clear();
+    FormMain->Modified = 0;
+    FormMain->NAutoSaveProject->setChecked(false);
+    FormError->ErrorCount = 0;
+    FormError->WarningCount = 0;
+    FormTree->ShowArticleCount();
+    FormTree->UpdatePageView();
+}
+
+void AppFixture::SetUp()
+{
+    ensureForms();
+    ResetProject();
+}
+
+void AppFixture::TearDown()
+{
+    setModalHandler({});
+}
+
+int AppFixture::AddArticlePage()
+{
+    auto* page = new TPageArticle(FormMain);
+    const QSignalBlocker block(FormTree->PageControl1);
+    const int index = FormTree->PageControl1->addTab(page, ImageList2(imgArticleTab), QString());
+    FormTree->PageControl1->setTabText(index, QString::number(index));
+    FormTree->PageControl1->setCurrentIndex(index);
+    FormTree->ShowArticleCount();
+    FormTree->UpdatePageView();
+    return index;
+}
+
+TTreeNode* AppFixture::AddNode(TTreeView* tree, TTreeNode* parent, const QString& text, int placeIndex, int flagInfo)
+{
+    auto* data = new TMyData;
+    data->PlaceIndex = placeIndex;
+    data->FlagInfo = flagInfo;
+    TTreeNode* node = tree->AddChild(parent, text, data);
+    node->SetImageIndex(flagInfo ? imgValue : imgField);
+    if (!flagInfo)
+        tree->SortByPlaceIndex();
+    return node;
+}
+
+}  // namespace bw::test
