@@ -47,6 +47,7 @@ void TForm::setModalResult(int result)
 int TForm::ShowModal()
 {
     m_modalResult = mrNone;
+    FormShow();
     bw::ShowModal(this);
     return m_modalResult;
 }

@@ -29,8 +29,11 @@ public:
     int ModalResult() const { return m_modalResult; }
     // Ends a modal run with this result (mrOk, mrCancel...); mrNone keeps the form open.
     void setModalResult(int result);
-    // Shows the form modally through the modal seam and returns its result.
+    // Shows the form modally through the modal seam and returns its result. The form's
+    // FormShow runs first, in the program and under a test's script alike.
     int ShowModal();
+    // What the form does each time it is shown modally.
+    virtual void FormShow() {}
 
 protected:
     // Closing logic of the form; the action may be changed to None to keep it open.

@@ -417,8 +417,7 @@ void TFormMain::connectCommands()
     const QList<QAction*> pending = {
         NNewProject_Journal, NNewProject_Book, tbNewProject, NOpenProject, tbOpenProject, NSaveProject,
         tbSaveProject, NSaveProjectAs, NCNTNode, NSourceOpen, tbOpenSource, NURL, tbOpenURL, NRTF, tbRTF,
-        N7, NSourceCloseAll, NArticleNew, tbNewArticle, NReMove, tbReMove, NArticleDelete, NAllDelete,
-        NPreViewArticleHTML, tbPreViewHTML, NIssueNew, NGroupSectoring, NPreViewContent, tbPreViewIssue,
+        N7, NSourceCloseAll, NPreViewArticleHTML, tbPreViewHTML, NGroupSectoring, NPreViewContent, tbPreViewIssue,
         NFindError, tbFindError, NRunXML_UNICODE, tbRunXML_unicode, NRunXML_ANSI, tbRunXML_ansi,
         NMainSaveXML, N14, NAbout, NSourceClose, NSaveXML, NMoveToProject, tbBack, tbForward, tbStop,
         tbRefresh, tbHome,
@@ -432,13 +431,8 @@ void TFormMain::connectCommands()
     }
     for (QAction* a : ZoomItems)
         connect(a, &QAction::triggered, this, [a] { NotAvailableYet(a->text()); });
-    for (QAction* a : PM_Language->actions())
-        connect(a, &QAction::triggered, this, [a] { NotAvailableYet(a->text()); });
-    for (bw::TSpeedButton* b : {sbFirstArticle, sbPrevArticle, sbNextArticle, sbLastArticle, SpeedButton1, sbGo})
-        connect(b, &QToolButton::clicked, this, [b] { NotAvailableYet(b->toolTip().isEmpty() ? b->text() : b->toolTip()); });
-    connect(sbLanguage, &QToolButton::clicked, this, [this] {
-        PM_Language->popup(sbLanguage->mapToGlobal(QPoint(0, 0)));
-    });
+    connect(sbGo, &QToolButton::clicked, this, [this] { NotAvailableYet(sbGo->text()); });
+    connectArticleCommands();
     connect(PageControlSource, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmSource->popup(PageControlSource->mapToGlobal(p)); });
 }
@@ -568,6 +562,12 @@ bool TFormMain::FormClose()
 void TFormMain::NSaveProjectClick(QObject*)
 {
     NotAvailableYet(NSaveProject->text());
+}
+
+bool TFormMain::SaveProjectFile(const QString&, const QString&)
+{
+    NotAvailableYet(NSaveProject->text());
+    return false;
 }
 
 // --- Dock sites ------------------------------------------------------------------------------

@@ -170,6 +170,26 @@ public:
     void NViewErrorClick(QObject* Sender);
     void NSaveProjectClick(QObject* Sender);
 
+    // Articles and the language selector.
+    void NArticleNewClick(QObject* Sender);
+    void NArticleDeleteClick(QObject* Sender);
+    void NAllDeleteClick(QObject* Sender);
+    void NReMoveClick(QObject* Sender);
+    void sbNextArticleClick(QObject* Sender);
+    void sbPrevArticleClick(QObject* Sender);
+    void sbFirstArticleClick(QObject* Sender);
+    void sbLastArticleClick(QObject* Sender);
+    void NVolumeClick(QObject* Sender);
+    void NIssueNewClick(QObject* Sender);
+    void sbLanguageClick(QObject* Sender);
+    void sbLanguageMouseDown();
+    void sbLanguageMouseUp();
+    void N_RUSClick(QObject* Sender);
+    // Number of pages after the title page whose Tag equals tag.
+    int CountPagesWithTag(int tag) const;
+    // Writes the project file; false when it could not be written.
+    bool SaveProjectFile(const QString& fileName, const QString& statusText);
+
     // The window caption for the project's kind and name.
     void UpdateCaption();
 
@@ -183,6 +203,9 @@ private:
     void createBody();
     void createBrowserPage();
     void connectCommands();
+    void connectArticleCommands();
+    void renumberArticles();
+    void stepTo(int page);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption);
     QAction* addTool(const char* name, const QString& hint, const QString& glyph, QColor tile);
     bw::TSpeedButton* addNavButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph);
