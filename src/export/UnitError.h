@@ -1,16 +1,12 @@
 // The error list of a check or XML run, and the run state the writers share.
 #pragma once
 
+#include "export/core/RtfToText.h"
 #include "platform/Forms.h"
 
 #include <QBuffer>
 #include <QStringList>
 #include <QTreeWidget>
-
-// Run modes: preview, check only, "unicode" XML, "ansi" XML.
-enum TRunMode : int { rmPreview = 0, rmTest = 1, rmUnicode = 2, rmAnsi = 3 };
-// Markup of the next converted value.
-enum : int { mfItalicBold = 1, mfSupSub = 2 };
 
 class TFormError : public bw::TForm
 {
@@ -22,7 +18,7 @@ public:
 
     int ErrorCount = 0;
     int WarningCount = 0;
-    int Mode = rmPreview;
+    int Mode = bw::rmPreview;
     int ValueFlag = 0;
     QByteArray Output;
     QStringList FileNames;

@@ -27,6 +27,12 @@ void NotAvailableYet(const QString& command)
     bw::ShowMessage(QStringLiteral("Команда «%1» в этой версии программы недоступна.").arg(name));
 }
 
+void NotAvailableYet(const QList<QAction*>& actions)
+{
+    for (QAction* a : actions)
+        QObject::connect(a, &QAction::triggered, a, [a] { NotAvailableYet(a->toolTip().isEmpty() ? a->text() : a->toolTip()); });
+}
+
 TFormMain::TFormMain(QWidget* owner)
     : QMainWindow(owner)
 {
@@ -411,27 +417,10 @@ void TFormMain::connectCommands()
     connect(tbViewTree, &QAction::triggered, this, [this] { NViewTreeClick(tbViewTree); });
     connect(NViewError, &QAction::triggered, this, [this] { NViewErrorClick(NViewError); });
     connect(N_exit, &QAction::triggered, this, &QWidget::close);
-    connect(NAutoSaveProject, &QAction::triggered, this, [] {});  // the check mark toggles itself
 
-    // Commands whose implementation is not part of this build say so when used.
-    const QList<QAction*> pending = {
-        NNewProject_Journal, NNewProject_Book, tbNewProject, NOpenProject, tbOpenProject, NSaveProject,
-        tbSaveProject, NSaveProjectAs, NCNTNode, NSourceOpen, tbOpenSource, NURL, tbOpenURL, NRTF, tbRTF,
-        N7, NSourceCloseAll, NPreViewArticleHTML, tbPreViewHTML, NGroupSectoring, NPreViewContent, tbPreViewIssue,
-        NFindError, tbFindError, NRunXML_UNICODE, tbRunXML_unicode, NRunXML_ANSI, tbRunXML_ansi,
-        NMainSaveXML, N14, NAbout, NSourceClose, NSaveXML, NMoveToProject, tbBack, tbForward, tbStop,
-        tbRefresh, tbHome,
-    };
-    for (QAction* a : pending) {
-        if (a == NSaveProject || a == tbSaveProject) {
-            connect(a, &QAction::triggered, this, [this, a] { NSaveProjectClick(a); });
-            continue;
-        }
-        connect(a, &QAction::triggered, this, [a] { NotAvailableYet(a->toolTip().isEmpty() ? a->text() : a->toolTip()); });
-    }
-    for (QAction* a : ZoomItems)
-        connect(a, &QAction::triggered, this, [a] { NotAvailableYet(a->text()); });
-    connect(sbGo, &QToolButton::clicked, this, [this] { NotAvailableYet(sbGo->text()); });
+    connectProjectCommands();
+    connectSourceCommands();
+    connectDispatchCommands();
     connectArticleCommands();
     connect(PageControlSource, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmSource->popup(PageControlSource->mapToGlobal(p)); });
@@ -559,16 +548,7 @@ bool TFormMain::FormClose()
     }
 }
 
-void TFormMain::NSaveProjectClick(QObject*)
-{
-    NotAvailableYet(NSaveProject->text());
-}
 
-bool TFormMain::SaveProjectFile(const QString&, const QString&)
-{
-    NotAvailableYet(NSaveProject->text());
-    return false;
-}
 
 // --- Dock sites ------------------------------------------------------------------------------
 

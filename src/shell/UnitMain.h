@@ -168,7 +168,20 @@ public:
     // --- Commands -----------------------------------------------------------------------
     void NViewTreeClick(QObject* Sender);
     void NViewErrorClick(QObject* Sender);
+    // --- Project commands (UnitMainProject.cpp) ---------------------------------------
     void NSaveProjectClick(QObject* Sender);
+    // Writes the project file; false when it could not be written.
+    bool SaveProjectFile(const QString& fileName, const QString& statusText);
+    // --- end of project commands ---------------------------------------------------------
+
+    // --- Source pages (UnitMainSources.cpp) -----------------------------------------------
+    void NSourceOpenClick(QObject* Sender);
+    // The Hint (full path or URL) of every document page that has one, in page order.
+    QStringList SourceDocumentPaths() const;
+    // --- end of source pages ------------------------------------------------------------------
+
+    // --- Command dispatch, help and about (UnitMainDispatch.cpp) ---------------------------
+    // --- end of command dispatch -----------------------------------------------------------
 
     // Articles and the language selector.
     void NArticleNewClick(QObject* Sender);
@@ -187,8 +200,6 @@ public:
     void N_RUSClick(QObject* Sender);
     // Number of pages after the title page whose Tag equals tag.
     int CountPagesWithTag(int tag) const;
-    // Writes the project file; false when it could not be written.
-    bool SaveProjectFile(const QString& fileName, const QString& statusText);
 
     // The window caption for the project's kind and name.
     void UpdateCaption();
@@ -204,6 +215,9 @@ private:
     void createBrowserPage();
     void connectCommands();
     void connectArticleCommands();
+    void connectProjectCommands();
+    void connectSourceCommands();
+    void connectDispatchCommands();
     void renumberArticles();
     void stepTo(int page);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption);
@@ -217,3 +231,4 @@ extern TFormMain* FormMain;
 
 // Says plainly that a command is not available in this build.
 void NotAvailableYet(const QString& command);
+void NotAvailableYet(const QList<QAction*>& actions);
