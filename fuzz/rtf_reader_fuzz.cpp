@@ -1,0 +1,36 @@
+// Any bytes through the RTF reader, both into a whole document and pasted into the
+// middle of text; whatever was read is written back and read again.
+#include "platform/core/RtfReader.h"
+#include "platform/core/RtfWriter.h"
+
+#include <QGuiApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                     static_cast<qsizetype>(size));
+    QTextDocument doc;
+    bw::rtf::readRtf(input, &doc);
+    const QByteArray written = bw::rtf::writeRtf(&doc);
+
+    QTextDocument again;
+    again.setPlainText(QStringLiteral("XY"));
+    QTextCursor cursor(&again);
+    cursor.setPosition(1);
+    bw::rtf::readRtf(input, cursor);
+    bw::rtf::readRtf(written, cursor);
+    bw::rtf::writeRtf(&again, 1, again.characterCount());
+    return 0;
+}

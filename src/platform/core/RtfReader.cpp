@@ -1,0 +1,876 @@
+// RTF reader: a tokenizer that splits the bytes into groups, control words and text
+// bytes; a parser that keeps the group state on a stack, fills the font and colour
+// tables and routes text by destination; and a sink that decodes text bytes in their
+// font's code page and inserts formatted runs at a QTextCursor.
+#include "platform/core/RtfReader.h"
+
+#include "platform/core/CodePages.h"
+
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace bw::rtf {
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// Code pages
+
+// Not a code page: the bytes of a Symbol font (character set 2) are its own characters.
+constexpr int kSymbolCodePage = 42;
+
+// Code page of a font's character set. "ANSI" (0) and "default" (1) text is in the
+// document's ANSI code page: Russian Word and rich edits write \ansicpg1251 and put
+// Cyrillic text under character set 0. OEM and Macintosh text is taken in the code pages
+// a Russian system uses for them.
+int charsetToCodePage(int charset, int ansiCodePage)
+{
+    switch (charset) {
+    case 2: return kSymbolCodePage;
+    case 77: return 10007;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 866;
+    default: return ansiCodePage;
+    }
+}
+
+const char* doubleByteCharset(int codePage)
+{
+    switch (codePage) {
+    case 932: return "CP932";
+    case 936: return "CP936";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    default: return nullptr;
+    }
+}
+
+// Double-byte text through iconv. A byte that starts no valid character is dropped and
+// decoding goes on with the next one; an incomplete character at the end is dropped.
+void decodeDoubleByte(const QByteArray& bytes, const char* charset, QString& out)
+{
+    iconv_t cd = iconv_open("UTF-16LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return;
+    QByteArray buffer(bytes.size() * 4 + 4, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        size_t outLeft = static_cast<size_t>(buffer.size());
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const qsizetype produced = buffer.size() - static_cast<qsizetype>(outLeft);
+        out += QStringView(reinterpret_cast<const char16_t*>(buffer.constData()), produced / 2);
+        if (rc != static_cast<size_t>(-1) || errno == EINVAL)
+            break;
+        ++in;  // EILSEQ: skip the offending byte
+        --inLeft;
+    }
+    iconv_close(cd);
+}
+
+void decodeBytes(const QByteArray& bytes, int codePage, QString& out)
+{
+    if (codePage == kSymbolCodePage) {
+        for (char b : bytes)
+            if (const char16_t c = symbolToUnicode(static_cast<unsigned char>(b)))
+                out += QChar(c);
+        return;
+    }
+    if (const char* charset = doubleByteCharset(codePage)) {
+        decodeDoubleByte(bytes, charset, out);
+        return;
+    }
+    // An unknown code page is read as the operators' system code page.
+    const auto* table = cp::singleByteTable(codePage);
+    if (!table)
+        table = cp::singleByteTable(1251);
+    for (char b : bytes) {
+        const char16_t c = (*table)[static_cast<unsigned char>(b)];
+        if (c != cp::kNoChar)
+            out += QChar(c);
+    }
+}
+
+// Text bytes of one code page, decoded together so that the two bytes of a double-byte
+// character meet however they were written (\'hh or raw).
+class ByteRun
+{
+public:
+    void add(char byte, int codePage, QString& out)
+    {
+        if (codePage != codePage_)
+            flushTo(out);
+        codePage_ = codePage;
+        bytes_ += byte;
+    }
+
+    void flushTo(QString& out)
+    {
+        if (bytes_.isEmpty())
+            return;
+        decodeBytes(bytes_, codePage_, out);
+        bytes_.clear();
+    }
+
+private:
+    QByteArray bytes_;
+    int codePage_ = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Tokenizer
+
+struct Token
+{
+    enum Kind { End, GroupStart, GroupEnd, ControlWord, ControlSymbol, Byte };
+    Kind kind = End;
+    std::string_view word;  // ControlWord: the letters
+    bool hasParam = false;
+    int param = 0;
+    char ch = 0;  // ControlSymbol: the symbol; Byte: a text byte, raw or from \'hh
+
+    static Token make(Kind kind, char ch = 0)
+    {
+        Token t;
+        t.kind = kind;
+        t.ch = ch;
+        return t;
+    }
+};
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+class Tokenizer
+{
+public:
+    Tokenizer(const QByteArray& data, qsizetype start)
+        : data_(data.constData()), size_(data.size()), pos_(start)
+    {
+    }
+
+    Token next()
+    {
+        while (pos_ < size_) {
+            const char c = data_[pos_++];
+            switch (c) {
+            case '{':
+                return Token::make(Token::GroupStart);
+            case '}':
+                return Token::make(Token::GroupEnd);
+            case '\r':
+            case '\n':
+                continue;  // line breaks of the file are not text
+            case '\\':
+                if (pos_ == size_)
+                    return {};
+                if (isLetter(data_[pos_]))
+                    return controlWord();
+                if (data_[pos_] == '\'') {
+                    ++pos_;
+                    if (const int byte = hexByte(); byte >= 0)
+                        return Token::make(Token::Byte, static_cast<char>(byte));
+                    continue;  // a malformed \' escape is dropped
+                }
+                return Token::make(Token::ControlSymbol, data_[pos_++]);
+            default:
+                return Token::make(Token::Byte, c);
+            }
+        }
+        return {};
+    }
+
+private:
+    // The two hex digits after \', or -1 (having consumed the valid digits) when they
+    // are missing.
+    int hexByte()
+    {
+        int value = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int digit = pos_ < size_ ? hexValue(data_[pos_]) : -1;
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+            ++pos_;
+        }
+        return value;
+    }
+
+    Token controlWord()
+    {
+        Token t = Token::make(Token::ControlWord);
+        const qsizetype start = pos_;
+        while (pos_ < size_ && isLetter(data_[pos_]))
+            ++pos_;
+        t.word = std::string_view(data_ + start, static_cast<size_t>(pos_ - start));
+
+        bool negative = false;
+        if (pos_ + 1 < size_ && data_[pos_] == '-' && isDigit(data_[pos_ + 1])) {
+            negative = true;
+            ++pos_;
+        }
+        long long value = 0;
+        while (pos_ < size_ && isDigit(data_[pos_])) {
+            value = std::min<long long>(value * 10 + (data_[pos_] - '0'), INT_MAX);
+            t.hasParam = true;
+            ++pos_;
+        }
+        t.param = static_cast<int>(negative ? -value : value);
+        if (pos_ < size_ && data_[pos_] == ' ')
+            ++pos_;  // the delimiting blank belongs to the control word
+
+        if (t.word == "bin" && t.param > 0)  // binary data follows: never text
+            pos_ += std::min<qsizetype>(t.param, size_ - pos_);
+        return t;
+    }
+
+    const char* data_;
+    qsizetype size_;
+    qsizetype pos_;
+};
+
+// ---------------------------------------------------------------------------------
+// Group state
+
+enum class Destination { Text, FontTable, ColorTable, Skip };
+enum class Script { Normal, Super, Sub };
+
+struct CharState
+{
+    int font = -1;
+    int halfPoints = 24;  // RTF's default size, 12 points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool hidden = false;
+    Script script = Script::Normal;
+    int color = 0;
+
+    bool operator==(const CharState&) const = default;
+};
+
+struct GroupState
+{
+    CharState chars;
+    Destination destination = Destination::Text;
+    int unicodeSkip = 1;  // \uc: bytes that stand in for a \u character
+};
+
+struct Font
+{
+    QString name;
+    int codePage = 0;
+};
+
+// A font table entry while its description is being read.
+struct FontDraft
+{
+    bool open = false;
+    int number = 0;
+    int charset = -1;  // -1: no \fcharset
+    int codePage = 0;  // \cpg, 0: none
+    QString name;
+    ByteRun nameBytes;
+
+    int effectiveCodePage(int ansiCodePage) const
+    {
+        if (codePage > 0)
+            return codePage;
+        return charset >= 0 ? charsetToCodePage(charset, ansiCodePage) : ansiCodePage;
+    }
+};
+
+struct ColorDraft
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    bool given = false;  // an entry without components is the automatic colour
+};
+
+// ---------------------------------------------------------------------------------
+// Control words
+
+enum class Word {
+    Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, UnicodeSkip, Unicode,
+    FontTable, ColorTable, SkippedDestination,
+    Font, Charset, FontCodePage, Red, Green, Blue,
+    Plain, Bold, Italic, Underline, UnderlineNone, Super, Sub, NoSuperSub, Up, Down,
+    Color, FontSize, Hidden, Paragraph, Character,
+};
+
+struct WordInfo
+{
+    Word word;
+    char16_t ch = 0;  // Word::Character: the character it stands for
+};
+
+const WordInfo* findWord(std::string_view word)
+{
+    static const std::unordered_map<std::string_view, WordInfo> table = {
+        {"ansi", {Word::Ansi}}, {"mac", {Word::Mac}}, {"pc", {Word::Pc}}, {"pca", {Word::Pca}},
+        {"ansicpg", {Word::AnsiCodePage}}, {"deff", {Word::DefaultFont}},
+        {"uc", {Word::UnicodeSkip}}, {"u", {Word::Unicode}},
+        {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
+        // Destinations whose text is not part of the document.
+        {"stylesheet", {Word::SkippedDestination}}, {"info", {Word::SkippedDestination}},
+        {"pict", {Word::SkippedDestination}}, {"object", {Word::SkippedDestination}},
+        {"header", {Word::SkippedDestination}}, {"headerl", {Word::SkippedDestination}},
+        {"headerr", {Word::SkippedDestination}}, {"headerf", {Word::SkippedDestination}},
+        {"footer", {Word::SkippedDestination}}, {"footerl", {Word::SkippedDestination}},
+        {"footerr", {Word::SkippedDestination}}, {"footerf", {Word::SkippedDestination}},
+        {"footnote", {Word::SkippedDestination}}, {"fldinst", {Word::SkippedDestination}},
+        {"listtable", {Word::SkippedDestination}},
+        {"listoverridetable", {Word::SkippedDestination}},
+        {"revtbl", {Word::SkippedDestination}}, {"rsidtbl", {Word::SkippedDestination}},
+        {"filetbl", {Word::SkippedDestination}}, {"pgdsctbl", {Word::SkippedDestination}},
+        {"nonshppict", {Word::SkippedDestination}}, {"shp", {Word::SkippedDestination}},
+        {"xe", {Word::SkippedDestination}}, {"tc", {Word::SkippedDestination}},
+        {"f", {Word::Font}}, {"fcharset", {Word::Charset}}, {"cpg", {Word::FontCodePage}},
+        {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},
+        {"plain", {Word::Plain}}, {"b", {Word::Bold}}, {"i", {Word::Italic}},
+        {"ul", {Word::Underline}}, {"uld", {Word::Underline}}, {"uldb", {Word::Underline}},
+        {"uldash", {Word::Underline}}, {"uldashd", {Word::Underline}},
+        {"uldashdd", {Word::Underline}}, {"ulhwave", {Word::Underline}},
+        {"ulldash", {Word::Underline}}, {"ulth", {Word::Underline}},
+        {"ulthd", {Word::Underline}}, {"ulthdash", {Word::Underline}},
+        {"ulthdashd", {Word::Underline}}, {"ulthdashdd", {Word::Underline}},
+        {"ulthldash", {Word::Underline}}, {"ululdbwave", {Word::Underline}},
+        {"ulw", {Word::Underline}}, {"ulwave", {Word::Underline}},
+        {"ulnone", {Word::UnderlineNone}},
+        {"super", {Word::Super}}, {"sub", {Word::Sub}}, {"nosupersub", {Word::NoSuperSub}},
+        {"up", {Word::Up}}, {"dn", {Word::Down}}, {"down", {Word::Down}},
+        {"cf", {Word::Color}}, {"fs", {Word::FontSize}}, {"v", {Word::Hidden}},
+        {"par", {Word::Paragraph}}, {"sect", {Word::Paragraph}},
+        {"page", {Word::Paragraph}}, {"row", {Word::Paragraph}},
+        {"line", {Word::Character, 0x2028}}, {"tab", {Word::Character, '\t'}},
+        {"cell", {Word::Character, '\t'}}, {"emdash", {Word::Character, 0x2014}},
+        {"endash", {Word::Character, 0x2013}}, {"emspace", {Word::Character, 0x2003}},
+        {"enspace", {Word::Character, 0x2002}}, {"qmspace", {Word::Character, 0x2005}},
+        {"bullet", {Word::Character, 0x2022}}, {"lquote", {Word::Character, 0x2018}},
+        {"rquote", {Word::Character, 0x2019}}, {"ldblquote", {Word::Character, 0x201C}},
+        {"rdblquote", {Word::Character, 0x201D}},
+    };
+    const auto it = table.find(word);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------------
+// Sink
+
+// Collects decoded text of one format and inserts it at the cursor. A paragraph mark is
+// inserted only when text or another mark follows it, so the RTF's closing \par ends
+// the text instead of adding an empty paragraph.
+class DocumentSink
+{
+public:
+    explicit DocumentSink(QTextCursor& cursor) : cursor_(cursor) {}
+
+    void setFormat(const QTextCharFormat& format)
+    {
+        flush();
+        format_ = format;
+    }
+
+    void appendByte(char byte, int codePage) { bytes_.add(byte, codePage, text_); }
+
+    void appendChar(char16_t c)
+    {
+        bytes_.flushTo(text_);
+        text_ += QChar(c);
+    }
+
+    void paragraph()
+    {
+        flush();
+        if (paragraphPending_)
+            cursor_.insertBlock();
+        if (cursor_.block().length() == 1)  // an empty paragraph shows its mark's format
+            cursor_.setBlockCharFormat(format_);
+        paragraphPending_ = true;
+    }
+
+    void finish() { flush(); }
+
+private:
+    void flush()
+    {
+        bytes_.flushTo(text_);
+        text_.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+        if (text_.isEmpty())
+            return;
+        if (paragraphPending_) {
+            cursor_.insertBlock();
+            paragraphPending_ = false;
+        }
+        cursor_.insertText(text_, format_);
+        text_.clear();
+    }
+
+    QTextCursor& cursor_;
+    QTextCharFormat format_;
+    ByteRun bytes_;
+    QString text_;
+    bool paragraphPending_ = false;
+};
+
+// ---------------------------------------------------------------------------------
+// Parser
+
+class Parser
+{
+public:
+    Parser(const QByteArray& rtf, qsizetype start, QTextCursor& cursor)
+        : tokens_(rtf, start), sink_(cursor)
+    {
+    }
+
+    void run()
+    {
+        for (Token t = tokens_.next(); t.kind != Token::End; t = tokens_.next()) {
+            if (t.kind == Token::GroupStart || t.kind == Token::GroupEnd) {
+                skipCount_ = 0;  // a group boundary ends the stand-in bytes of \u
+            } else if (skipCount_ > 0) {
+                --skipCount_;
+                continue;
+            }
+            switch (t.kind) {
+            case Token::GroupStart:
+                pushGroup();
+                break;
+            case Token::GroupEnd:
+                if (!popGroup()) {
+                    sink_.finish();
+                    return;  // the document group has ended
+                }
+                break;
+            case Token::ControlWord:
+                controlWord(t.word, t.hasParam, t.param);
+                break;
+            case Token::ControlSymbol:
+                controlSymbol(t.ch);
+                break;
+            case Token::Byte:
+                textByte(t.ch);
+                break;
+            case Token::End:
+                break;
+            }
+        }
+        sink_.finish();  // unbalanced input: keep what was read
+    }
+
+private:
+    // Deeper nesting than this only counts braces, so that memory stays bounded.
+    static constexpr size_t kMaxDepth = 1000;
+
+    void pushGroup()
+    {
+        if (stack_.size() >= kMaxDepth) {
+            ++overflowDepth_;
+            return;
+        }
+        stack_.push_back(state_);
+    }
+
+    // False when the group that ended was the document's own.
+    bool popGroup()
+    {
+        if (overflowDepth_ > 0) {
+            --overflowDepth_;
+            return true;
+        }
+        if (state_.destination == Destination::FontTable)
+            commitFont();  // an entry without its closing ';'
+        state_ = stack_.back();
+        stack_.pop_back();
+        return !stack_.empty();
+    }
+
+    void controlWord(std::string_view name, bool hasParam, int param)
+    {
+        const WordInfo* info = findWord(name);
+        if (!info || state_.destination == Destination::Skip)
+            return;
+        CharState& chars = state_.chars;
+        const bool on = !hasParam || param != 0;
+        switch (info->word) {
+        case Word::Ansi: setAnsiCodePage(1252); break;
+        case Word::Mac: setAnsiCodePage(10000); break;
+        case Word::Pc: setAnsiCodePage(437); break;
+        case Word::Pca: setAnsiCodePage(850); break;
+        case Word::AnsiCodePage:
+            if (param > 0)
+                setAnsiCodePage(param);
+            break;
+        case Word::DefaultFont:
+            defaultFont_ = param;
+            chars.font = param;
+            break;
+        case Word::UnicodeSkip: state_.unicodeSkip = std::clamp(param, 0, 255); break;
+        case Word::Unicode:
+            if (hasParam)
+                unicodeChar(param);
+            skipCount_ = state_.unicodeSkip;
+            break;
+        case Word::FontTable: state_.destination = Destination::FontTable; break;
+        case Word::ColorTable:
+            state_.destination = Destination::ColorTable;
+            colorDraft_ = {};
+            break;
+        case Word::SkippedDestination: state_.destination = Destination::Skip; break;
+        case Word::Font:
+            if (state_.destination == Destination::FontTable) {
+                commitFont();
+                fontDraft_ = {};
+                fontDraft_.open = true;
+                fontDraft_.number = param;
+            } else {
+                chars.font = param;
+            }
+            break;
+        case Word::Charset: fontDraft_.charset = param; break;
+        case Word::FontCodePage: fontDraft_.codePage = param; break;
+        case Word::Red: setColorComponent(colorDraft_.red, param); break;
+        case Word::Green: setColorComponent(colorDraft_.green, param); break;
+        case Word::Blue: setColorComponent(colorDraft_.blue, param); break;
+        case Word::Plain: chars = CharState{defaultFont_}; break;
+        case Word::Bold: chars.bold = on; break;
+        case Word::Italic: chars.italic = on; break;
+        case Word::Underline: chars.underline = on; break;
+        case Word::UnderlineNone: chars.underline = false; break;
+        case Word::Super: chars.script = Script::Super; break;
+        case Word::Sub: chars.script = Script::Sub; break;
+        case Word::NoSuperSub: chars.script = Script::Normal; break;
+        case Word::Up: chars.script = on ? Script::Super : Script::Normal; break;
+        case Word::Down: chars.script = on ? Script::Sub : Script::Normal; break;
+        case Word::Color: chars.color = param; break;
+        case Word::FontSize:
+            // Up to the rich edit's largest size, 1638 points.
+            chars.halfPoints = hasParam && param > 0 ? std::min(param, 3276) : 24;
+            break;
+        case Word::Hidden: chars.hidden = on; break;
+        case Word::Paragraph: paragraph(); break;
+        case Word::Character: textChar(info->ch); break;
+        }
+    }
+
+    void controlSymbol(char symbol)
+    {
+        if (state_.destination == Destination::Skip)
+            return;
+        switch (symbol) {
+        case '\\':
+        case '{':
+        case '}':
+            textByte(symbol);
+            break;
+        case '~':
+            textChar(0x00A0);
+            break;
+        case '_':
+            textChar(0x2011);
+            break;
+        case '*':  // an ignorable destination: none of them is read here
+            state_.destination = Destination::Skip;
+            break;
+        case '\r':
+        case '\n':
+            paragraph();
+            break;
+        default:  // \- (optional hyphen) and the rest show nothing
+            break;
+        }
+    }
+
+    void paragraph()
+    {
+        if (state_.destination == Destination::Text && !state_.chars.hidden) {
+            prepareRun();
+            sink_.paragraph();
+        }
+    }
+
+    void textByte(char byte)
+    {
+        switch (state_.destination) {
+        case Destination::Text:
+            if (!state_.chars.hidden)
+                sink_.appendByte(byte, prepareRun());
+            break;
+        case Destination::FontTable:
+            if (byte == ';')
+                commitFont();
+            else if (fontDraft_.open)
+                fontDraft_.nameBytes.add(byte, fontDraft_.effectiveCodePage(ansiCodePage_),
+                                         fontDraft_.name);
+            break;
+        case Destination::ColorTable:
+            if (byte == ';')
+                commitColor();
+            break;
+        case Destination::Skip:
+            break;
+        }
+    }
+
+    void textChar(char16_t c)
+    {
+        switch (state_.destination) {
+        case Destination::Text:
+            if (!state_.chars.hidden) {
+                prepareRun();
+                sink_.appendChar(c);
+            }
+            break;
+        case Destination::FontTable:
+            if (fontDraft_.open) {
+                fontDraft_.nameBytes.flushTo(fontDraft_.name);
+                fontDraft_.name += QChar(c);
+            }
+            break;
+        case Destination::ColorTable:
+        case Destination::Skip:
+            break;
+        }
+    }
+
+    // \uN: N is a signed 16-bit number. Symbol fonts put their characters at
+    // U+F020..U+F0FF, which are mapped like the font's bytes.
+    void unicodeChar(int n)
+    {
+        if (n < 0)
+            n += 65536;
+        if (n < 0 || n > 0xFFFF)
+            return;
+        char16_t c = static_cast<char16_t>(n);
+        if (state_.destination == Destination::Text && prepareRun() == kSymbolCodePage
+            && (c & 0xFF00) == 0xF000) {
+            c = symbolToUnicode(static_cast<unsigned char>(c & 0xFF));
+            if (c == 0)
+                return;
+        }
+        textChar(c);
+    }
+
+    // Brings the sink's format in line with the character state; returns the code page
+    // of the current font.
+    int prepareRun()
+    {
+        if (runValid_ && runChars_ == state_.chars)
+            return runCodePage_;
+        runChars_ = state_.chars;
+        runValid_ = true;
+        const auto font = fonts_.find(runChars_.font);
+        const bool known = font != fonts_.end();
+        runCodePage_ = known ? font->second.codePage : ansiCodePage_;
+
+        QTextCharFormat format;
+        // Symbol text has been mapped to Unicode and shows in the surrounding font.
+        if (known && runCodePage_ != kSymbolCodePage && !font->second.name.isEmpty())
+            format.setFontFamilies({font->second.name});
+        format.setFontPointSize(runChars_.halfPoints / 2.0);
+        format.setFontWeight(runChars_.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(runChars_.italic);
+        format.setFontUnderline(runChars_.underline);
+        if (runChars_.script == Script::Super)
+            format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (runChars_.script == Script::Sub)
+            format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (runChars_.color > 0 && runChars_.color < static_cast<int>(colors_.size())
+            && colors_[runChars_.color].isValid())
+            format.setForeground(colors_[runChars_.color]);
+        sink_.setFormat(format);
+        return runCodePage_;
+    }
+
+    void setAnsiCodePage(int codePage)
+    {
+        ansiCodePage_ = codePage;
+        runValid_ = false;
+    }
+
+    void commitFont()
+    {
+        if (!fontDraft_.open)
+            return;
+        fontDraft_.nameBytes.flushTo(fontDraft_.name);
+        fonts_[fontDraft_.number] = {fontDraft_.name.trimmed(),
+                                     fontDraft_.effectiveCodePage(ansiCodePage_)};
+        fontDraft_ = {};
+        runValid_ = false;
+    }
+
+    void setColorComponent(int& component, int value)
+    {
+        component = std::clamp(value, 0, 255);
+        colorDraft_.given = true;
+    }
+
+    void commitColor()
+    {
+        colors_.push_back(colorDraft_.given
+                              ? QColor(colorDraft_.red, colorDraft_.green, colorDraft_.blue)
+                              : QColor());
+        colorDraft_ = {};
+        runValid_ = false;
+    }
+
+    Tokenizer tokens_;
+    DocumentSink sink_;
+
+    GroupState state_;
+    std::vector<GroupState> stack_;
+    size_t overflowDepth_ = 0;
+    int skipCount_ = 0;  // stand-in tokens still to skip after \u
+
+    int ansiCodePage_ = 1252;
+    int defaultFont_ = -1;
+    std::map<int, Font> fonts_;
+    FontDraft fontDraft_;
+    std::vector<QColor> colors_;
+    ColorDraft colorDraft_;
+
+    bool runValid_ = false;
+    CharState runChars_;
+    int runCodePage_ = 0;
+};
+
+// Offset of "{\rtf" after leading blanks and line breaks, or -1.
+qsizetype rtfStart(const QByteArray& data)
+{
+    qsizetype i = 0;
+    while (i < data.size() && std::string_view(" \t\r\n").find(data[i]) != std::string_view::npos)
+        ++i;
+    return QByteArrayView(data).sliced(i).startsWith("{\\rtf") ? i : -1;
+}
+
+}  // namespace
+
+char16_t symbolToUnicode(unsigned char byte)
+{
+    static constexpr char16_t kUpperGreek[26] = {
+        0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399,
+        0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1,
+        0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396,
+    };
+    static constexpr char16_t kLowerGreek[26] = {
+        0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9,
+        0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1,
+        0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6,
+    };
+    // 0xA0..0xFF; 0xB0, 0xB1, 0xF0 and 0xFF stand for themselves.
+    static constexpr char16_t kHigh[96] = {
+        0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,
+        0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
+        0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+        0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5,
+        0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,
+        0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+        0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5,
+        0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
+        0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
+        0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
+        0x00F0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F,
+        0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x00FF,
+    };
+    switch (byte) {
+    case 0x22: return 0x2200;
+    case 0x24: return 0x2203;
+    case 0x27: return 0x220B;
+    case 0x2A: return 0x2217;
+    case 0x2D: return 0x2212;
+    case 0x40: return 0x2245;
+    case 0x5C: return 0x2234;
+    case 0x5E: return 0x22A5;
+    case 0x60: return 0;
+    default: break;
+    }
+    if (byte >= 0x41 && byte <= 0x5A)
+        return kUpperGreek[byte - 0x41];
+    if (byte >= 0x61 && byte <= 0x7A)
+        return kLowerGreek[byte - 0x61];
+    if (byte >= 0xA0)
+        return kHigh[byte - 0xA0];
+    return byte;
+}
+
+bool looksLikeRtf(const QByteArray& data)
+{
+    return rtfStart(data) >= 0;
+}
+
+bool readRtf(const QByteArray& rtf, QTextDocument* doc)
+{
+    const qsizetype start = rtfStart(rtf);
+    if (start < 0)
+        return false;
+    // Loading is not an edit to undo; recording it would also slow big documents down.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    Parser(rtf, start, cursor).run();
+    cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    return true;
+}
+
+bool readRtf(const QByteArray& rtf, QTextCursor& cursor)
+{
+    const qsizetype start = rtfStart(rtf);
+    if (start < 0)
+        return false;
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Parser(rtf, start, cursor).run();
+    cursor.endEditBlock();
+    return true;
+}
+
+}  // namespace bw::rtf
