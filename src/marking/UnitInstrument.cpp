@@ -36,9 +36,6 @@ TFormInstrument::TFormInstrument(QWidget* owner)
         }
         m_popups.insert(menu->objectName(), menu);
     }
-    for (const bw::catalogue::Button& b : bw::catalogue::Buttons())
-        if (b.popup)
-            m_buttons.value(QString::fromLatin1(b.name))->setMenu(m_popups.value(QString::fromLatin1(b.popup)));
 
     sbArtType = Button(QStringLiteral("sbArtType"));
     sbArtText = Button(QStringLiteral("sbArtText"));
@@ -61,6 +58,8 @@ TFormInstrument::TFormInstrument(QWidget* owner)
     stFIOAuthor->setObjectName(QStringLiteral("stFIOAuthor"));
     stFIOAuthor->setGeometry(4, 34, kPanelWidth - 8, 30);
     stFIOAuthor->setWordWrap(true);
+
+    ConnectFieldHandlers();
 }
 
 QWidget* TFormInstrument::makePanel(bw::catalogue::Panel panel)
@@ -84,8 +83,6 @@ QWidget* TFormInstrument::makePanel(bw::catalogue::Panel panel)
         const int width = b.width ? b.width : kPanelWidth - b.left - 4;
         sb->setGeometry(b.left, b.top, width, kButtonHeight);
         sb->setAutoRaise(false);
-        if (b.popup)
-            sb->setPopupMode(QToolButton::InstantPopup);
         sb->setVisible(b.visible);
         m_buttons.insert(sb->objectName(), sb);
         bottom = std::max(bottom, b.top + kButtonHeight);

@@ -47,8 +47,10 @@ void TForm::setModalResult(int result)
 int TForm::ShowModal()
 {
     m_modalResult = mrNone;
+    m_inModalRun = true;
     FormShow();
     bw::ShowModal(this);
+    m_inModalRun = false;
     return m_modalResult;
 }
 
@@ -58,7 +60,7 @@ void TForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (isModal() && isVisible()) {
+    if (m_inModalRun) {
         // The title bar of a modal form: the run ends with Cancel, through done().
         event->ignore();
         setModalResult(mrCancel);
@@ -74,7 +76,7 @@ void TForm::closeEvent(QCloseEvent* event)
 
 void TForm::reject()
 {
-    if (isModal())
+    if (m_inModalRun)
         EscapePressed();
 }
 

@@ -3,6 +3,8 @@
 // focus, tags and captions read from any component.
 #pragma once
 
+#include "platform/Modal.h"
+
 #include <QDialog>
 #include <QToolButton>
 #include <QVariant>
@@ -48,6 +50,7 @@ protected:
 private:
     int m_modalResult = 0;
     bool m_closing = false;
+    bool m_inModalRun = false;
 };
 
 // A flat tool button that never takes the keyboard focus, so a source keeps its selection.

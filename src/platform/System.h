@@ -23,6 +23,10 @@ int OleInitCount();  // how many initialisations are outstanding (for tests)
 QSize ScreenSize();
 void SetScreenSizeForTests(QSize size);  // an empty size restores the real screen
 
+// Copies a file over another, replacing it in one step (the target is never left half
+// written or removed when the copy fails). Returns false when the copy failed.
+bool CopyFileReplacing(const QString& source, const QString& target);
+
 // MultiByteToWideChar of one byte from a single-byte code page; 0 when it has no char.
 char16_t CodePageByteToChar(int codePage, unsigned char byte);
 

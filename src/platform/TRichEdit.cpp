@@ -1,10 +1,252 @@
 #include "platform/TRichEdit.h"
 
+#include "platform/core/CodePages.h"
+#include "platform/core/RtfReader.h"
+#include "platform/core/RtfWriter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
 namespace bw {
 
 TRichEdit::TRichEdit(QWidget* parent)
     : QTextEdit(parent)
 {
+    setAcceptRichText(true);
+}
+
+bool TRichEdit::LoadFromFile(const QString& path, QString* error)
+{
+    Clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (rtf::looksLikeRtf(bytes))
+        return SetRtfText(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = cp::fromCp1251(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    setPlainText(text);
+    return true;
+}
+
+QByteArray TRichEdit::RtfText() const
+{
+    return rtf::writeRtf(document());
+}
+
+bool TRichEdit::SetRtfText(const QByteArray& rtf)
+{
+    if (!rtf::looksLikeRtf(rtf))
+        return false;
+    return rtf::readRtf(rtf, document());
+}
+
+void TRichEdit::Clear()
+{
+    clear();
+    setCurrentCharFormat(QTextCharFormat());
+}
+
+QString TRichEdit::RawText() const
+{
+    // The document's characters one for one (no-break spaces stay), each paragraph or
+    // line break as one '\n'.
+    QString text = document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    return text;
+}
+
+QString TRichEdit::Text() const
+{
+    QString text = RawText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+QStringList TRichEdit::Lines() const
+{
+    const QString text = RawText();
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+int TRichEdit::SelStart() const
+{
+    return textCursor().selectionStart();
+}
+
+int TRichEdit::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TRichEdit::SetSelection(int start, int length)
+{
+    QTextCursor c(document());
+    const int end = document()->characterCount() - 1;
+    start = std::clamp(start, 0, end);
+    c.setPosition(start);
+    c.setPosition(std::clamp(start + std::max(length, 0), 0, end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QString TRichEdit::SelText() const
+{
+    QString text = textCursor().selectedText();
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    return text;
+}
+
+QByteArray TRichEdit::SelRtf() const
+{
+    if (SelLength() == 0)
+        return {};
+    return rtf::writeRtf(document(), SelStart(), SelLength());
+}
+
+void TRichEdit::SetSelColor(int bgr)
+{
+    QTextCursor sel = textCursor();
+    if (bgr >= 0) {
+        QTextCharFormat f;
+        f.setForeground(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+        sel.mergeCharFormat(f);
+        return;
+    }
+    // Automatic colour: take the foreground off every run of the selection.
+    const int start = sel.selectionStart();
+    const int end = sel.selectionEnd();
+    sel.beginEditBlock();
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const int from = std::max(start, frag.position());
+            const int to = std::min(end, frag.position() + frag.length());
+            if (from >= to)
+                continue;
+            QTextCursor c(document());
+            c.setPosition(from);
+            c.setPosition(to, QTextCursor::KeepAnchor);
+            QTextCharFormat f = frag.charFormat();
+            f.clearForeground();
+            c.setCharFormat(f);
+        }
+    }
+    sel.endEditBlock();
+}
+
+void TRichEdit::SetSelSize(int points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    textCursor().mergeCharFormat(f);
+}
+
+QMimeData* TRichEdit::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(SelText());
+    data->setHtml(textCursor().selection().toHtml());
+    data->setData(QString::fromLatin1(kRtfMime), SelRtf());
+    return data;
+}
+
+void TRichEdit::CopyToClipboard() const
+{
+    if (SelLength() > 0)
+        QApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+}
+
+void TRichEdit::CutToClipboard()
+{
+    if (SelLength() == 0)
+        return;
+    CopyToClipboard();
+    textCursor().removeSelectedText();
+}
+
+void TRichEdit::PasteFromClipboard()
+{
+    if (const QMimeData* data = QApplication::clipboard()->mimeData())
+        insertFromMimeData(data);
+}
+
+void TRichEdit::PastePlain()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    QMimeData plain;
+    plain.setText(data->text());
+    insertFromMimeData(&plain);
+}
+
+int TRichEdit::RoomLeft() const
+{
+    if (m_maxLength <= 0)
+        return std::numeric_limits<int>::max();
+    return std::max(0, m_maxLength - (document()->characterCount() - 1) + SelLength());
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source)
+        return;
+    const int room = RoomLeft();
+    QTextCursor c = textCursor();
+    const QByteArray rtfData = source->data(QString::fromLatin1(kRtfMime));
+    QTextDocument incoming;
+    if (!rtfData.isEmpty() && rtf::looksLikeRtf(rtfData))
+        rtf::readRtf(rtfData, &incoming);
+    else if (source->hasHtml())
+        incoming.setHtml(source->html());
+    else if (source->hasText())
+        incoming.setPlainText(source->text());
+    else
+        return;
+    // A paste that would pass the maximum length is cut to what still fits.
+    const int length = incoming.characterCount() - 1;
+    QTextCursor all(&incoming);
+    all.select(QTextCursor::Document);
+    if (length > room) {
+        all.setPosition(0);
+        all.setPosition(room, QTextCursor::KeepAnchor);
+    }
+    c.beginEditBlock();
+    c.insertFragment(all.selection());
+    c.endEditBlock();
+    setTextCursor(c);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (m_maxLength > 0 && !event->text().isEmpty() && event->text()[0].isPrint() && RoomLeft() <= 0)
+        return;
+    QTextEdit::keyPressEvent(event);
 }
 
 }  // namespace bw

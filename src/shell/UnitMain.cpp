@@ -316,6 +316,7 @@ void TFormMain::createBody()
 
     PanelLang = new QWidget(Panel2);
     PanelLang->setObjectName(QStringLiteral("PanelLang"));
+    PanelLang->setFocusPolicy(Qt::ClickFocus);  // marking parks the focus here while it works
     auto* lang = new QHBoxLayout(PanelLang);
     lang->setContentsMargins(2, 0, 2, 0);
     sbLanguage = new bw::TSpeedButton(PanelLang);
@@ -405,9 +406,11 @@ void TFormMain::createBrowserPage()
     bar->addWidget(sbGo);
     bar->addWidget(sbOnlyText);
     layout->addLayout(bar);
-    CppWB = new QWidget(tsBrowser);
-    CppWB->setObjectName(QStringLiteral("CppWB"));
-    layout->addWidget(CppWB, 1);
+    CppWBHost = new QWidget(tsBrowser);
+    CppWBHost->setObjectName(QStringLiteral("CppWBHost"));
+    auto* hostLayout = new QVBoxLayout(CppWBHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(CppWBHost, 1);
     PageControlSource->addTab(tsBrowser, bw::GlyphIcon(QStringLiteral("www"), nav), QStringLiteral("Интернет"));
 }
 
@@ -416,7 +419,6 @@ void TFormMain::connectCommands()
     connect(NViewTree, &QAction::triggered, this, [this] { NViewTreeClick(NViewTree); });
     connect(tbViewTree, &QAction::triggered, this, [this] { NViewTreeClick(tbViewTree); });
     connect(NViewError, &QAction::triggered, this, [this] { NViewErrorClick(NViewError); });
-    connect(N_exit, &QAction::triggered, this, &QWidget::close);
 
     connectProjectCommands();
     connectSourceCommands();
@@ -509,7 +511,7 @@ void TFormMain::FormShow()
 
 void TFormMain::UpdateCaption()
 {
-    const QString name = ProjectFileName.isEmpty() ? QStringLiteral("Безымянный") : ProjectFileName;
+    const QString name = ProjectFileName.isEmpty() ? QStringLiteral("Безымянный") : QFileInfo(ProjectFileName).fileName();
     setWindowTitle(BaseCaption + QStringLiteral("  - [ ") + TypeProject + QStringLiteral(" ]  - ") + name);
 }
 

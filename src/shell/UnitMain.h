@@ -17,6 +17,7 @@
 #include <array>
 
 class TTreeNode;
+class TWebBrowser;
 
 class TFormMain : public QMainWindow
 {
@@ -123,7 +124,8 @@ public:
     QAction* tbStop;
     QAction* tbRefresh;
     QAction* tbHome;
-    QWidget* CppWB;
+    TWebBrowser* CppWB = nullptr;  // made on first use (UrlBrowser())
+    QWidget* CppWBHost;
 
     // Source popup.
     QMenu* NScale;
@@ -169,18 +171,86 @@ public:
     void NViewTreeClick(QObject* Sender);
     void NViewErrorClick(QObject* Sender);
     // --- Project commands (UnitMainProject.cpp) ---------------------------------------
+    void NNewProject_JournalClick(QObject* Sender);
+    void NNewProject_BookClick(QObject* Sender);
+    void tbNewProjectClick(QObject* Sender);
+    // Shared body of the three new-project commands: the menu items choose the kind,
+    // the tool button keeps it.
+    void NewProject(QObject* Sender);
+    void NOpenProjectClick(QObject* Sender);
     void NSaveProjectClick(QObject* Sender);
-    // Writes the project file; false when it could not be written.
+    void NSaveProjectAsClick(QObject* Sender);
+    void NAutoSaveProjectClick(QObject* Sender);
+    // Offers to save a modified project, then clears it unless the user cancelled or the
+    // save failed. Modified still set afterwards means the old project stays.
+    void CloseProjectQuery(QObject* Sender);
+    // Empties the document and forgets the file names; the kind and caption are the caller's.
+    void ClearProject();
+
+    // --- The project file (ProjectFile.cpp) ---
+    // Writes the whole document; false (after saying why) when the file could not be
+    // written, in which case the file on disk is left as it was.
     bool SaveProjectFile(const QString& fileName, const QString& statusText);
+    // Writes one section record and the node records of one tree, repairing each
+    // value's content in place first.
+    void WriteTreeSection(QByteArray& out, class TTreeView* tree, char tag, const QString& language);
+    // Reads the file named by ProjectFileName into the emptied document; false (after
+    // saying why) when it cannot be read at all.
+    bool LoadProjectFile();
+    // A title ('j') or article ('a') section record.
+    void Open_TV(char tag, const QString& language, int pageCount);
+    // One checked node record, added to the current tree under the last node of the
+    // level above.
+    TTreeNode* Open_NODE(int level, int image, int placeIndex, int flagInfo, const QString& text,
+                         const QByteArray& content);
+    void ShowFormatError(const QString& detail);
     // --- end of project commands ---------------------------------------------------------
 
     // --- Source pages (UnitMainSources.cpp) -----------------------------------------------
     void NSourceOpenClick(QObject* Sender);
     // The Hint (full path or URL) of every document page that has one, in page order.
     QStringList SourceDocumentPaths() const;
+    void NSourceCloseClick(QObject* Sender);
+    void NSourceCloseAllClick(QObject* Sender);
+    void NURLClick(QObject* Sender);
+    void cmbUrlKeyDown(int key);
+    void sbGoClick(QObject* Sender);
+    void tbBackClick(QObject* Sender);
+    void tbForwardClick(QObject* Sender);
+    void tbStopClick(QObject* Sender);
+    void tbRefreshClick(QObject* Sender);
+    void tbHomeClick(QObject* Sender);
+    void CppWBCommandStateChange(int command, bool enable);
+    void CppWBDocumentComplete();
+    void CppWBProgressChange(int progress, int progressMax);
+    void pmSourcePopup();
+    void N100prClick(QObject* Sender);
+    void NXMLClick();
+    void NSaveXMLClick(QObject* Sender);
+    void SaveXmlAs(const QString& name, const QString& suggestedName);
+    void NMoveToProjectClick(QObject* Sender);
+    void AddUrlToHistory(const QString& url);
+    // The URL browser's control, made when the URL browser is first used.
+    TWebBrowser* UrlBrowser();
+    // Caption and Hint of a page of PageControlSource.
+    QString PageCaption(int index) const;
+    QString PageHint(int index) const;
     // --- end of source pages ------------------------------------------------------------------
 
     // --- Command dispatch, help and about (UnitMainDispatch.cpp) ---------------------------
+    // Each run command writes FormError->Mode first, then calls the writer or preview
+    // that fits the project kind (and, for the article preview, the active tree page).
+    void NPreViewArticleHTMLClick(QObject* Sender);
+    void NPreViewContentClick(QObject* Sender);
+    void NFindErrorClick(QObject* Sender);
+    void NRunXML_UNICODEClick(QObject* Sender);
+    void NRunXML_ANSIClick(QObject* Sender);
+    // Opens the help file of the start folder, or says that none is installed.
+    void N14Click(QObject* Sender);
+    void NAboutClick(QObject* Sender);
+    void NGroupSectoringClick(QObject* Sender);
+    // Closes the main window through its closing question.
+    void N_exitClick(QObject* Sender);
     // --- end of command dispatch -----------------------------------------------------------
 
     // Articles and the language selector.

@@ -231,4 +231,6 @@ void TFormMain::sbLanguageMouseUp()
 void TFormMain::N_RUSClick(QObject* Sender)
 {
     ST_Language->setText(Sender->objectName().mid(2));
+    if (FormMain->psInstrument->widget() == FormInstrument->pInstrumentAuthor)
+        FormInstrument->ShowAuthorName();
 }

@@ -71,8 +71,12 @@ TFormTree::TFormTree(QWidget* owner)
     N3 = pmTree->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
     NDelArticle = item(pmTree, "NDelArticle", QStringLiteral("Удалить статью"));
+    // The tab strip's commands are the main window's.
+    connect(NPreViewHTML, &QAction::triggered, this, [] { FormMain->NPreViewArticleHTMLClick(FormMain->NPreViewArticleHTML); });
+    connect(NReMoveArticle, &QAction::triggered, this, [] { FormMain->NReMoveClick(FormMain->NReMove); });
+    connect(NDelArticle, &QAction::triggered, this, [] { FormMain->NArticleDeleteClick(FormMain->NArticleDelete); });
     for (QAction* a : {N_EditNode, N_ChangeRUS, N_ChangeENG, N_ChangeBEL, N_ChangeFRE, N_ChangeGER, N_ChangeGEO,
-                       N_DelNode, N_FullCollapse, N_FullExpand, NPreViewHTML, NReMoveArticle, NDelArticle})
+                       N_DelNode, N_FullCollapse, N_FullExpand})
         connect(a, &QAction::triggered, this, [a] { NotAvailableYet(a->text()); });
 
     sbCollaps = new bw::TSpeedButton(StatusBar1);

@@ -20,14 +20,14 @@ class Startup : public AppFixture {};
 TEST_F(Startup, FormsExistInCreationOrderOwnedByTheMainWindow)
 {
     // The main window owns the other forms in the order they were created (the tree
-    // window sits in its dock site, so it is found there).
+    // window and the error list move between their dock sites and floating windows).
     QStringList order;
     for (QObject* child : FormMain->children())
-        if (qobject_cast<TForm*>(child))
+        if (qobject_cast<TForm*>(child) && child != FormError)
             order << child->objectName();
     const QStringList expected = {
         "FormInstrument", "FormEdit", "FormPages", "FormDateUni", "FormCodeVelk", "FormWork",
-        "FormError", "FormReMove", "FormAbout", "FormTest", "FormPrompt", "FormOperator", "FormLink",
+        "FormReMove", "FormAbout", "FormTest", "FormPrompt", "FormOperator", "FormLink",
         "FormControl", "FormLinkList", "FormGroupSectoring", "FormRubricator",
     };
     EXPECT_EQ(order, expected);
@@ -94,8 +94,8 @@ TEST_F(Startup, CloseQuestionPaths)
         {"unnamed, No", true, "", false, "Сохранить текущий проект?", IDNO, true},
         {"unnamed, Cancel", true, "", false, "Сохранить текущий проект?", IDCANCEL, false},
         {"named, Cancel", true, "/tmp/issue.kiv", false, "Сохранить проект issue.kiv?", IDCANCEL, false},
-        // The save cannot clear the modified flag here, so Yes keeps the program running.
-        {"unnamed, Yes, save left it modified", true, "", false, "Сохранить текущий проект?", IDYES, false},
+        // Yes on an unnamed project asks for a name; cancelling that keeps the program running.
+        {"unnamed, Yes, save as cancelled", true, "", false, "Сохранить текущий проект?", IDYES, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +107,7 @@ TEST_F(Startup, CloseQuestionPaths)
         if (!c.question.isEmpty())
             script.messageBox(c.question, c.answer);
         if (c.answer == IDYES)
-            script.message(QString());  // the save command's own notice
+            script.saveFile(QString());
         EXPECT_EQ(FormMain->FormClose(), c.closes);
         if (!c.question.isEmpty())
             EXPECT_EQ(script.Asked().value(0), c.question);
@@ -117,10 +117,11 @@ TEST_F(Startup, CloseQuestionPaths)
 TEST_F(Startup, AutoSaveClosesWithoutAQuestionWhateverTheSaveLeft)
 {
     FormMain->Modified = 1;
-    FormMain->ProjectFileName = tempDir.filePath("p.kiv");
+    // A folder that does not exist: the save fails and leaves the project modified.
+    FormMain->ProjectFileName = tempDir.filePath("missing/p.kiv");
     FormMain->NAutoSaveProject->setChecked(true);
     ModalScript script;
-    script.message(QString());  // the save runs (and here cannot clear the flag)
+    script.messageBox("Не удалось сохранить проект", IDOK);
     EXPECT_TRUE(FormMain->FormClose());
     EXPECT_EQ(FormMain->Modified, 1);
     for (const QString& asked : script.Asked())

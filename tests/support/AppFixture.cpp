@@ -26,20 +26,16 @@ void ensureForms()
 
 void ResetProject()
 {
-    {
-        const QSignalBlocker block(FormTree->PageControl1);
-        while (FormTree->PageControl1->count() > 1)
-            delete FormTree->PageControl1->widget(1);
-        FormTree->PageControl1->setCurrentIndex(0);
-    }
-    FormTree->TV_Title->ClearNodes();
+    // The program's own clear, then what a fresh start leaves besides.
+    FormMain->ClearProject();
     FormMain->TypeProject = QStringLiteral("журнал");
-    FormMain->ProjectFileName.clear();
-    FormMain->Modified = 0;
+    FormMain->pTypeProject->setText(FormMain->TypeProject);
+    FormMain->LastSourceFileName.clear();
     FormMain->NAutoSaveProject->setChecked(false);
+    FormMain->UpdateCaption();
     FormError->ErrorCount = 0;
     FormError->WarningCount = 0;
-    FormTree->ShowArticleCount();
+    FormError->Mode = rmPreview;
     FormTree->UpdatePageView();
 }
 

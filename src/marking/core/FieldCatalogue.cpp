@@ -37,10 +37,10 @@ constexpr Button kButtons[] = {
     {Panel::Article, "sbArtCode", "Коды", 268, Plain, 0, true, 4, 0, "pmArtCode"},
     {Panel::Article, "sbKeyWords", "Ключевые слова", 301, Plain, 0, true, 4, 0, "pmKWSeparator"},
     {Panel::Article, "sbLink", "Ссылки", 334},
-    {Panel::Article, "sbLinkList", "Список ссылок", 367},
+    {Panel::Article, "sbLinkList", "Ссылки списком", 367},
     {Panel::Article, "sbFiles", "Файлы", 400},
     {Panel::Article, "sbBookArticleFiles", "Файлы", 400, Plain, 0, false, 4, 0, "pmBookFiles"},
-    {Panel::Article, "sbLinkAvto", "Ссылки", 438, Plain, 0, false},
+    {Panel::Article, "sbLinkAvto", "Ссылка / разбор", 438, Plain, 0, false},
     // Author details.
     {Panel::Author, "sbSurname", "Фамилия", 70, Bold, 0},
     {Panel::Author, "sbInitials", "Имя Отчество", 103, Plain, 2},

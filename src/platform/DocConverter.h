@@ -1,0 +1,62 @@
+// Word and RTF documents for the browser control: LibreOffice converts them to HTML,
+// which the browser can show. One conversion at a time per converter, run in the
+// background so the window stays responsive; each converter keeps its own LibreOffice
+// profile, so parallel conversions (other pages, other processes) never collide.
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+namespace bw {
+
+class DocConverter : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kDefaultTimeoutMs = 60000;
+
+    explicit DocConverter(QObject* parent = nullptr);
+    ~DocConverter() override;
+
+    // The LibreOffice program found on PATH ("soffice", then "libreoffice"), or "".
+    static QString findOffice();
+
+    // The program to run; findOffice() unless set. An empty or missing program makes
+    // every conversion fail with a plain message.
+    void setProgram(const QString& program) { m_program = program; }
+    QString program() const { return m_program; }
+    // Time limit of one conversion; the process (with its children) is killed after it.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+
+    // Starts converting sourcePath into an HTML file under outDir (created when missing);
+    // the LibreOffice profile lives in profileDir. Ends with finished(), always exactly
+    // once, also when the conversion cannot start; a conversion still running is
+    // cancelled first.
+    void start(const QString& sourcePath, const QString& outDir, const QString& profileDir);
+    // Kills a running conversion (and every process it started); finished() is not sent.
+    void cancel();
+    bool isRunning() const { return m_process != nullptr; }
+
+Q_SIGNALS:
+    // ok: htmlPath names the converted page. Otherwise error says why, in words for the
+    // operator.
+    void finished(bool ok, const QString& htmlPath, const QString& error);
+
+private:
+    void processFinished();
+    void timedOut();
+    void fail(const QString& error);
+    void killProcess();
+
+    QString m_program;
+    int m_timeoutMs = kDefaultTimeoutMs;
+    QProcess* m_process = nullptr;
+    QTimer m_timer;
+    quint64 m_run = 0;  // counts starts and cancels, to drop results of older runs
+    QString m_source;
+    QString m_expectedHtml;
+};
+
+}  // namespace bw

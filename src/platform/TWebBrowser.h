@@ -1,0 +1,118 @@
+// The web-browser control: a QWebEngineView with the commands and events the program
+// expects of a browser (navigate, busy, location, history, copy, zoom, progress,
+// document complete, command state, new window).
+//
+// Web pages, MHT archives and text files load in the engine itself; PDFs in its own
+// viewer. Word and RTF documents are converted to HTML by LibreOffice into a private
+// temporary folder and that page is shown; LocationURL() still names the original file.
+// When a document cannot be shown (missing file, no LibreOffice, failed conversion) the
+// control shows a plain message page instead. The temporary folder goes with the control
+// or at the end of the application, whichever comes first.
+#pragma once
+
+#include <QHash>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class QTemporaryDir;
+class QWebEngineView;
+
+namespace bw {
+class DocConverter;
+}
+
+class TWebBrowser : public QWidget
+{
+    Q_OBJECT
+public:
+    // Commands of CommandStateChange.
+    enum Command
+    {
+        CSC_UPDATECOMMANDS = -1,  // busy state changed: enabled = Busy()
+        CSC_NAVIGATEFORWARD = 1,
+        CSC_NAVIGATEBACK = 2,
+    };
+    // How long WaitForClipboard waits by default for the engine's asynchronous copy.
+    static constexpr int kClipboardWaitMs = 5000;
+
+    explicit TWebBrowser(QWidget* parent = nullptr);
+    ~TWebBrowser() override;
+
+    // A full local path, a file: URL or a web address as the operator types it.
+    void Navigate(const QString& urlOrPath);
+    void Navigate(const QUrl& url);
+
+    // True from Navigate until the document has loaded, failed or was stopped;
+    // a LibreOffice conversion counts as loading.
+    bool Busy() const;
+    // Runs a local event loop until Busy() is false; no time limit.
+    void WaitWhileBusy();
+
+    // The shown document: for a converted document or a message page the location
+    // that was navigated to, otherwise the engine's current URL.
+    QString LocationURL() const;
+
+    void GoBack();
+    void GoForward();
+    void GoHome();
+    void Stop();
+    void Refresh();
+    void SetHomeUrl(const QUrl& url) { m_home = url; }
+
+    // The copy command. The engine fills the clipboard asynchronously; WaitForClipboard
+    // returns true as soon as text from this copy is on the clipboard, false when nothing
+    // came within boundMs (no selection: HTML pages answer at once, a PDF viewer's
+    // selection is not visible from here, so there the bound is waited out).
+    void ExecCopy();
+    bool WaitForClipboard(int boundMs = kClipboardWaitMs);
+
+    // Zoom in percent; the engine takes 25 to 500, other values are clamped.
+    void SetZoom(int percent);
+    int ZoomPercent() const;
+
+    // The engine view, for focus and input (the PDF viewer takes mouse and keys on the
+    // view's focus proxy).
+    QWebEngineView* WebView() const { return m_view; }
+
+    // Where converted documents and message pages are written; for tests and clean-up checks.
+    QString TempFolder() const;
+    // The LibreOffice converter, to set its program or time limit.
+    bw::DocConverter* Converter() const { return m_converter; }
+
+Q_SIGNALS:
+    void ProgressChange(int progress, int progressMax);
+    void DocumentComplete(const QUrl& url);
+    void CommandStateChange(int command, bool enabled);
+    // A link or script asked for a new window; the URL is loaded in this control.
+    void NewWindow(const QUrl& url);
+
+private:
+    void loadStarted();
+    void loadFinished(bool ok);
+    void conversionFinished(bool ok, const QString& htmlPath, const QString& error);
+    void showSubstitute(const QUrl& original, const QUrl& shown);
+    void showMessage(const QUrl& original, const QString& message);
+    void emitCommandState();
+    bool ensureTempFolder();
+    void removeTempFolder();
+    bool isPdfShown() const;
+    QUrl location() const;
+
+    QWebEngineView* m_view = nullptr;
+    bw::DocConverter* m_converter = nullptr;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    int m_tempSerial = 0;
+
+    QUrl m_home;
+
+    bool m_navPending = false;  // Navigate asked, the engine has not started yet
+    bool m_loading = false;     // between the engine's load start and finish
+    QUrl m_converting;          // the document LibreOffice is working on
+
+    QHash<QUrl, QUrl> m_originals;  // shown substitute page -> location navigated to
+
+    bool m_copyPending = false;
+    bool m_clipboardChanged = false;
+};

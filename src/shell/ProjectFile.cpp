@@ -1,0 +1,269 @@
+// The project file over the document trees: the main window walks its trees to write the
+// file and rebuilds them from the parsed records when it reads one.
+#include "shell/ProjectFile.h"
+
+#include "platform/Icons.h"
+#include "platform/Modal.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitPageArticle.h"
+#include "shell/UnitTree.h"
+#include "shell/core/ProjectFormat.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace bw {
+
+namespace {
+
+ProjectCommitHook& commitHook()
+{
+    static ProjectCommitHook hook;
+    return hook;
+}
+
+// Writes the bytes to a temporary file beside the target, flushes it to disk and only then
+// puts it in the target's place in one rename, so the target is never left half written.
+bool writeWholeFile(const QString& fileName, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (commitHook() && !commitHook()(fileName)) {
+        error = QStringLiteral("Запись прервана.");
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool readWholeFile(const QString& fileName, QByteArray& bytes, QString& error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void scrollToLeft(TTreeView* tree)
+{
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->minimum());
+}
+
+const QString kWarning = QStringLiteral("Предупреждение");
+constexpr int kNotice = MB_TASKMODAL | MB_ICONEXCLAMATION;  // 0x2030
+constexpr int kStop = MB_TASKMODAL | MB_ICONSTOP;           // 0x2010
+
+}  // namespace
+
+void SetProjectCommitHook(ProjectCommitHook hook)
+{
+    commitHook() = std::move(hook);
+}
+
+}  // namespace bw
+
+// --- Writing ---------------------------------------------------------------------------------
+
+bool TFormMain::SaveProjectFile(const QString& fileName, const QString& statusText)
+{
+    namespace pf = bw::project;
+    const int pageCount = FormTree->PageControl1->count();
+    ProgressBar1->setRange(0, pageCount);
+    ProgressBar1->setValue(0);
+    StatusBarMain->SetPanelText(1, statusText);
+    repaint();
+
+    // Every section carries the language shown at the moment of saving. The trees are
+    // written as they are, without switching the active page.
+    const QString language = ST_Language->text();
+    QByteArray out = pf::magicFor(TypeProject);
+    WriteTreeSection(out, FormTree->TV_Title, pf::kTagTitle, language);
+    ProgressBar1->setValue(1);
+    for (int i = 1; i < pageCount; ++i) {
+        WriteTreeSection(out, FormTree->Article(i)->TV_Article, pf::kTagArticle, language);
+        ProgressBar1->setValue(i + 1);
+    }
+    for (const QString& path : SourceDocumentPaths())
+        pf::writeSourceRecord(out, path);
+
+    QString error;
+    const bool saved = bw::writeWholeFile(fileName, out, error);
+    ProgressBar1->setValue(0);
+    StatusBarMain->SetPanelText(1, QString());
+    if (!saved) {
+        bw::MessageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + fileName + QLatin1Char('\n') + error
+                           + QStringLiteral("\nФайл на диске остался прежним, проект не сохранен."),
+                       bw::kWarning, bw::kStop);
+    }
+    return saved;
+}
+
+void TFormMain::WriteTreeSection(QByteArray& out, TTreeView* tree, char tag, const QString& language)
+{
+    namespace pf = bw::project;
+    if (tag == pf::kTagTitle)
+        pf::writeTitleSection(out, language, FormTree->PageControl1->count());
+    else
+        pf::writeArticleSection(out, language);
+
+    for (TTreeNode* node : tree->AllNodes()) {
+        pf::NodeRecord record;
+        record.level = node->Level();
+        record.image = node->ImageIndex();
+        record.text = node->Text();
+        if (TMyData* data = node->Data()) {
+            // The repairs go into the payload itself: the document in memory keeps them.
+            const TTreeNode* parent = node->Parent();
+            pf::prepareContent(data->Content, RtfCharsetFix != 0,
+                               pf::tailFixApplies(parent != nullptr, parent ? parent->Text() : QString()));
+            record.placeIndex = data->PlaceIndex;
+            record.flagInfo = data->FlagInfo;
+            record.content = data->Content;
+        }
+        pf::writeNodeRecord(out, record);
+    }
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+bool TFormMain::LoadProjectFile()
+{
+    namespace pf = bw::project;
+    StatusBarMain->SetPanelText(1, QStringLiteral("Открытие проекта ..."));
+    repaint();
+    // Slots left from an earlier reading would point at nodes that no longer exist.
+    LevelNodes.fill(nullptr);
+
+    QByteArray bytes;
+    QString error;
+    pf::ParsedProject parsed;
+    if (bw::readWholeFile(ProjectFileName, bytes, error)) {
+        parsed = pf::parseProject(bytes);
+        if (!parsed.readable)
+            error = parsed.error + QStringLiteral(": файл короче заголовка проекта.");
+    }
+    bytes = QByteArray();
+    if (!error.isEmpty()) {
+        StatusBarMain->SetPanelText(1, QString());
+        bw::MessageBox(QStringLiteral("Не удалось открыть проект\n") + ProjectFileName + QLatin1Char('\n') + error,
+                       bw::kWarning, bw::kNotice);
+        return false;
+    }
+
+    TypeProject = parsed.kind;
+    auto advance = [this] {
+        if (ProgressBar1->maximum() != 0)
+            ProgressBar1->setValue(ProgressBar1->value() + 1);
+    };
+    // Refused node records are reported where they stood among the accepted ones.
+    qsizetype nextDiagnostic = 0;
+    auto reportBefore = [&](qsizetype recordIndex) {
+        while (nextDiagnostic < parsed.diagnostics.size()
+               && parsed.diagnostics[nextDiagnostic].recordIndex <= recordIndex)
+            ShowFormatError(parsed.diagnostics[nextDiagnostic++].detail);
+    };
+    for (qsizetype i = 0; i < parsed.records.size(); ++i) {
+        reportBefore(i);
+        const pf::ParsedRecord& r = parsed.records[i];
+        switch (r.kind) {
+        case pf::RecordKind::TitleSection:
+            Open_TV(pf::kTagTitle, r.language, r.pageCount);
+            advance();
+            break;
+        case pf::RecordKind::ArticleSection:
+            bw::scrollToLeft(FormTree->CurrentTree());
+            Open_TV(pf::kTagArticle, r.language, 0);
+            advance();
+            break;
+        case pf::RecordKind::Node:
+            Open_NODE(r.node.level, r.node.image, r.node.placeIndex, r.node.flagInfo, r.node.text, r.node.content);
+            break;
+        case pf::RecordKind::SourceDocument:
+            break;  // the open command asks for a source document instead
+        }
+    }
+    reportBefore(parsed.records.size());
+
+    bw::scrollToLeft(FormTree->CurrentTree());
+    FormTree->ShowArticleCount();
+    StatusBarMain->SetPanelText(1, QString());
+    ProgressBar1->setValue(0);
+    return true;
+}
+
+void TFormMain::Open_TV(char tag, const QString& language, int pageCount)
+{
+    LevelNodes.fill(nullptr);
+    if (tag == bw::project::kTagTitle) {
+        ST_Language->setText(language);
+        ProgressBar1->setRange(0, std::max(0, pageCount));
+    } else {
+        // An article tab as the new-article command makes it; the language is not applied.
+        QTabWidget* pages = FormTree->PageControl1;
+        auto* page = new TPageArticle(this);
+        const QSignalBlocker block(pages);
+        const int index = pages->addTab(page, bw::ImageList2(imgArticleTab), QString());
+        pages->setTabText(index, QString::number(index));
+        pages->setCurrentIndex(index);
+    }
+    FormTree->UpdatePageView();
+}
+
+TTreeNode* TFormMain::Open_NODE(int level, int image, int placeIndex, int flagInfo, const QString& text,
+                                const QByteArray& content)
+{
+    if (level < 0 || level >= int(LevelNodes.size()))
+        return nullptr;
+    TTreeView* tree = FormTree->CurrentTree();
+    TTreeNode* parent = nullptr;
+    if (level == 0) {
+        if (text.contains(QStringLiteral("Раздел"))) {
+            QTabWidget* pages = FormTree->PageControl1;
+            pages->setTabIcon(pages->currentIndex(), bw::ImageList2(imgSectionTab));
+        }
+    } else {
+        parent = LevelNodes[level - 1];
+        // Without a node on the level above (or with one of another tree) it becomes a root.
+        if (parent && parent->treeWidget() != tree)
+            parent = nullptr;
+    }
+
+    auto* data = new TMyData;
+    data->PlaceIndex = placeIndex;
+    data->FlagInfo = flagInfo;
+    data->Content = content;
+    TTreeNode* node = tree->AddChild(parent, text, data);
+    node->SetImageIndex(image);
+    if (flagInfo != 0) {
+        for (TTreeNode* p = parent; p; p = p->Parent())
+            p->setExpanded(true);
+    }
+    LevelNodes[level] = node;
+    return node;
+}
+
+void TFormMain::ShowFormatError(const QString& detail)
+{
+    bw::MessageBox(bw::project::formatErrorText(ProjectFileName, detail), bw::kWarning, bw::kNotice);
+}

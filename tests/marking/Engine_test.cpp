@@ -1,0 +1,247 @@
+#include "marking/UnitEdit.h"
+#include "marking/UnitInstrument.h"
+#include "marking/UnitPrompt.h"
+#include "platform/core/RtfReader.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitPageSourceRTF.h"
+#include "shell/UnitTree.h"
+#include "support/AppFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace bw;
+using bw::test::AppFixture;
+using bw::test::ModalScript;
+
+namespace {
+void putOnClipboard(const QString& html, const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setHtml(html);
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+// The plain text of a stored value.
+QString storedText(const TTreeNode* value)
+{
+    QTextDocument doc;
+    rtf::readRtf(value->Data()->Content, &doc);
+    return doc.toRawText().replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+}
+
+QTextCharFormat formatAt(const TTreeNode* value, int position)
+{
+    QTextDocument doc;
+    rtf::readRtf(value->Data()->Content, &doc);
+    QTextCursor c(&doc);
+    c.setPosition(position + 1);
+    return c.charFormat();
+}
+
+auto choose(int button)
+{
+    return [button](ModalRequest&) {
+        QPushButton* b = button == 1 ? FormPrompt->Button1 : button == 2 ? FormPrompt->Button2 : FormPrompt->Button3;
+        FormPrompt->ButtonClick(b);
+        return FormPrompt->ModalResult();
+    };
+}
+}  // namespace
+
+class Engine : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        FormInstrument->AppendMode = 0;
+        FormInstrument->TextOnly = 0;
+        FormInstrument->SourceKind = -1;
+        FormEdit->TrimMode = 0;
+    }
+    TTreeNode* put(const QString& html, const QString& key = QStringLiteral("Номер тома"))
+    {
+        putOnClipboard(html, QString());
+        return FormInstrument->PutValue(nullptr, key, 70, QString());
+    }
+};
+
+TEST_F(Engine, PutRuleFillsANewCategoryAndAnEmptyValueWithoutAPrompt)
+{
+    ModalScript noPrompt;
+    TTreeNode* v = put("<b>12</b>");
+    ASSERT_NE(v, nullptr);
+    TTreeNode* category = v->Parent();
+    EXPECT_EQ(category->Text(), "Номер тома");
+    EXPECT_EQ(category->Data()->PlaceIndex, 70);
+    EXPECT_EQ(category->ImageIndex(), imgField);
+    EXPECT_EQ(v->Text(), "12");
+    EXPECT_EQ(v->Data()->FlagInfo, 1);
+    EXPECT_EQ(v->Data()->PlaceIndex, 1);
+    EXPECT_TRUE(formatAt(v, 0).font().bold());
+    EXPECT_EQ(FormMain->Modified, 1);
+
+    // An empty value ("нет данных") is replaced without asking.
+    delete category->Item(0);
+    FormInstrument->AddValueNode(category, QString(), false);
+    EXPECT_EQ(category->Item(0)->Text(), kNoData);
+    put("13");
+    EXPECT_EQ(category->Count(), 1);
+    EXPECT_EQ(category->Item(0)->Text(), "13");
+}
+
+TEST_F(Engine, ExistingValueIsReplacedAppendedOrKeptAsThePromptSays)
+{
+    put("старое");
+    struct Case { int button; int ctrl; QString expected; bool asked; } cases[] = {
+        {3, 0, "старое", true},           // cancel
+        {2, 0, "старое\nвторое", true},   // append as a new paragraph
+        {1, 0, "третье", true},           // replace
+        {0, 1, "третье\nчетвертое", false},  // Ctrl held: append without a prompt
+    };
+    const QString news[] = {"первое", "второе", "третье", "четвертое"};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i);
+        ModalScript script;
+        if (c.asked)
+            script.form("FormPrompt", choose(c.button));
+        FormInstrument->AppendMode = c.ctrl;
+        put(news[i++]);
+        TTreeNode* category = FormInstrument->FindNode(nullptr, "Номер тома", false);
+        ASSERT_EQ(category->Count(), 1);
+        EXPECT_EQ(storedText(category->Item(0)), c.expected);
+        if (c.asked) {
+            EXPECT_EQ(FormPrompt->windowTitle(), "Выбор операции.");
+            EXPECT_TRUE(FormPrompt->Label1->text().startsWith("<Номер тома> = старое"));
+        }
+    }
+}
+
+TEST_F(Engine, GroupFieldsShowTheirHeadInThePrompt)
+{
+    TTreeNode* group = FormInstrument->AddNode(nullptr, "Журнал [RUS]", 37);
+    putOnClipboard("Вестник", QString());
+    FormInstrument->PutValue(group, "Название", 4, "Журнал [RUS]\n");
+    ModalScript script;
+    script.form("FormPrompt", choose(3));
+    putOnClipboard("Другой", QString());
+    FormInstrument->PutValue(group, "Название", 4, "Журнал [RUS]\n");
+    EXPECT_EQ(FormPrompt->Label1->text(), "Журнал [RUS]\n");
+    EXPECT_EQ(FormPrompt->Label2->text(), "<Название> = Вестник");
+}
+
+TEST_F(Engine, LabelRule)
+{
+    const QString a35(35, QLatin1Char('a'));
+    struct Case { QString text; int trim; int sourceKind; QString label; QString stored; } cases[] = {
+        {a35, 0, -1, a35, a35},
+        {a35 + "b", 0, -1, a35 + QChar(0x2026), a35 + "b"},
+        {"  первая\nвторая \n", 0, -1, "первая  вторая", "первая\nвторая"},
+        {"   \n  ", 0, -1, "нет данных", ""},
+        {"Иванов И.И.,", 1, -1, "Иванов И.И", "Иванов И.И"},
+        {"Иванов И.И.,", 2, -1, "Иванов И.И.", "Иванов И.И."},
+        {"МГУ; ", 1, -1, "МГУ", "МГУ"},
+        {"ОбычныйЗаглавие статьи\nтекст", 0, 0, "Заглавие статьи  текст", "Заглавие статьи\nтекст"},
+        {"обычный заглавие", 0, 0, "обычный заглавие", "обычный заглавие"},
+        {QStringLiteral("Обычный\u00A0текст"), 0, 0, QStringLiteral("Обычный\u00A0текст"), QStringLiteral("Обычный\u00A0текст")},
+        {"Обычный\nтекст", 0, 0, "текст", "текст"},
+        {"ОбычныйЗаглавие", 0, -1, "ОбычныйЗаглавие", "ОбычныйЗаглавие"},  // not a web capture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        FormEdit->TrimMode = c.trim;
+        FormInstrument->SourceKind = c.sourceKind;
+        FormEdit->RichEditInfo->setPlainText(c.text);
+        EXPECT_EQ(FormEdit->GetCleanText(), c.label);
+        EXPECT_EQ(FormEdit->RichEditInfo->RawText(), c.stored);
+    }
+}
+
+TEST_F(Engine, RichTextSourceIsGreyedRememberedAndKeepsItsFormatting)
+{
+    auto* page = new TPageSourceRTF(FormMain);
+    const int index = FormMain->PageControlSource->addTab(page, "src.rtf");
+    FormMain->PageControlSource->setCurrentIndex(index);
+    page->RichEdit->setHtml("<p>Заглавие <i>курсив</i> H<sub>2</sub>O</p>");
+    page->RichEdit->SetSelection(9, 10);  // "курсив H2O"
+    FormInstrument->sbVolumeMouseDown(nullptr);
+    EXPECT_EQ(FormInstrument->SourceKind, -1);
+    EXPECT_EQ(page->LastSelStart, 9);
+    EXPECT_EQ(page->LastSelLength, 10);
+    QTextCursor c(page->RichEdit->document());
+    c.setPosition(11);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0x80, 0x80, 0x80));
+
+    TTreeNode* v = FormInstrument->PutValue(nullptr, "Заглавие [RUS]", 169, QString());
+    EXPECT_EQ(storedText(v), "курсив H2O");
+    EXPECT_TRUE(formatAt(v, 1).fontItalic());
+    EXPECT_EQ(formatAt(v, 8).verticalAlignment(), QTextCharFormat::AlignSubScript);
+    // The grey of the source does not travel into the value.
+    EXPECT_NE(formatAt(v, 1).foreground().color(), QColor(0x80, 0x80, 0x80));
+    delete page;
+}
+
+TEST_F(Engine, TextOnlyPastesThePlainText)
+{
+    putOnClipboard("<b>жирный</b>", "жирный");
+    FormInstrument->TextOnly = 1;
+    TTreeNode* v = FormInstrument->PutValue(nullptr, "Номер тома", 70, QString());
+    EXPECT_FALSE(formatAt(v, 1).font().bold());
+    EXPECT_EQ(storedText(v), "жирный");
+}
+
+TEST_F(Engine, FindNodeExactOrPartialAmongChildren)
+{
+    TTreeNode* a = FormInstrument->AddNode(nullptr, "Автор [1]", 103);
+    FormInstrument->AddNode(a, "Транслитерация [RUS]", 1);
+    EXPECT_EQ(FormInstrument->FindNode(nullptr, "Автор", false), nullptr);
+    EXPECT_EQ(FormInstrument->FindNode(nullptr, "Автор", true), a);
+    EXPECT_EQ(FormInstrument->FindNode(a, "Транслитерация [RUS]", false)->Parent(), a);
+}
+
+TEST_F(Engine, EditorCaseToggleAndSaveRules)
+{
+    TTreeNode* v = put("<i>значение</i>");
+    FormEdit->EditedNode = v;
+    {
+        // Unchanged: nothing is stored, whatever closes the editor.
+        FormMain->Modified = 0;
+        const QByteArray before = v->Data()->Content;
+        ModalScript script;
+        script.form("FormEdit", [](ModalRequest&) {
+            FormEdit->bbOkClick();
+            return FormEdit->ModalResult();
+        });
+        FormEdit->ShowModal();
+        EXPECT_EQ(v->Data()->Content, before);
+        EXPECT_EQ(FormMain->Modified, 0);
+        EXPECT_EQ(FormEdit->windowTitle(), "Элемент <Номер тома>");
+    }
+    {
+        ModalScript script;
+        script.form("FormEdit", [](ModalRequest&) {
+            FormEdit->RichEditInfo->selectAll();
+            FormEdit->BitBtnCaseClick();
+            EXPECT_EQ(FormEdit->RichEditInfo->RawText(), "ЗНАЧЕНИЕ");
+            FormEdit->BitBtnCaseClick();
+            EXPECT_EQ(FormEdit->RichEditInfo->RawText(), "значение");
+            FormEdit->BitBtnCaseClick();
+            QTest::keyClick(FormEdit, Qt::Key_Escape);  // closes with the result still open
+            return FormEdit->ModalResult();
+        });
+        script.messageBox("Сохранить изменения?", IDYES);
+        FormEdit->ShowModal();
+    }
+    EXPECT_EQ(v->Text(), "ЗНАЧЕНИЕ");
+    EXPECT_TRUE(formatAt(v, 1).fontItalic());
+    // The edited value is a change of the project.
+    EXPECT_EQ(FormMain->Modified, 1);
+    FormEdit->EditedNode = nullptr;
+}

@@ -1,0 +1,422 @@
+// The browser control over the real engine: every kind of source opens and gives its text
+// back through the page and the clipboard, PDF text is selected with the mouse, history,
+// zoom, new windows, and documents that cannot be shown.
+#include "platform/DocConverter.h"
+#include "platform/TWebBrowser.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(BW_FIXTURES "/web/");
+constexpr int kBoundMs = 20000;  // generous bound for anything the engine does asynchronously
+
+QString fixture(const char* name)
+{
+    return kFixtures + QLatin1String(name);
+}
+
+QString pageText(TWebBrowser& browser)
+{
+    QString text;
+    bool done = false;
+    browser.WebView()->page()->toPlainText([&](const QString& result) {
+        text = result;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, kBoundMs))
+        ADD_FAILURE() << "the page gave no text";
+    return text;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+// Select-all and the control's copy command; the clipboard's text and HTML. Editing
+// commands go to the page's focused frame, so a click on an empty spot (as the operator's
+// own selecting would) focuses it first.
+std::pair<QString, QString> copyAll(TWebBrowser& browser)
+{
+    QGuiApplication::clipboard()->clear();
+    QWidget* input = browser.WebView()->focusProxy();
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(input->width() - 20, input->height() - 20));
+    browser.WebView()->triggerPageAction(QWebEnginePage::SelectAll);
+    if (!QTest::qWaitFor([&] { return browser.WebView()->hasSelection(); }, kBoundMs))
+        return {};
+    browser.ExecCopy();
+    if (!browser.WaitForClipboard())
+        return {};
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return {data->text(), data->html()};
+}
+
+// A drag with the left button held, as a user makes it, on the widget that takes the
+// engine's input.
+void drag(QWidget* target, QPoint from, QPoint to)
+{
+    QTest::mouseMove(target, from);
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i)
+    {
+        const QPointF at = from + QPointF(to - from) * i / kSteps;
+        QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+}
+
+class WebBrowserControl : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        browser = std::make_unique<TWebBrowser>();
+        browser->setFixedSize(800, 600);
+        browser->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get()));
+    }
+
+    void open(const QString& pathOrUrl)
+    {
+        browser->Navigate(pathOrUrl);
+        browser->WaitWhileBusy();
+    }
+
+    std::unique_ptr<TWebBrowser> browser;
+};
+
+// --- Each kind of source: its text on the page and, selected and copied, on the clipboard.
+
+struct KindCase
+{
+    const char* file;
+    const char* text;  // on the page and in the clipboard's text
+    const char* html;  // in the clipboard's HTML: formatting survives the copy (the MHT's
+                       // colour comes from the stylesheet part of the archive)
+};
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class WebBrowserKinds : public WebBrowserControl, public testing::WithParamInterface<KindCase>
+{
+};
+
+TEST_P(WebBrowserKinds, ShowsTheDocumentAndCopiesItsText)
+{
+    const KindCase& c = GetParam();
+    const QString path = fixture(c.file);
+    QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+    QSignalSpy progress(browser.get(), &TWebBrowser::ProgressChange);
+
+    open(path);
+
+    ASSERT_FALSE(browser->Busy());
+    ASSERT_EQ(complete.count(), 1);
+    // Converted documents still answer with the file the caller navigated to.
+    EXPECT_EQ(complete.at(0).at(0).toUrl(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(browser->LocationURL(), QUrl::fromLocalFile(path).toString());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), (QList<QVariant>{100, 100}));
+
+    EXPECT_TRUE(pageText(*browser).contains(QString::fromUtf8(c.text))) << pageText(*browser).toStdString();
+    const auto [text, html] = copyAll(*browser);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
+    EXPECT_TRUE(html.contains(QString::fromUtf8(c.html))) << html.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WebBrowserKinds,
+    testing::Values(KindCase{"page1.html", "Обычный полужирный курсив E=mc2", "<sup>2</sup>"},
+                    KindCase{"archive.mht", "Веб-архив MHT: полужирный", "rgb(128, 0, 0)"},
+                    KindCase{"text_utf8.txt", "Текст в UTF-8: Заглавие статьи", "<pre"},
+                    KindCase{"text_1251.txt", "Текст в windows-1251: Заглавие статьи", "<pre"},
+                    KindCase{"sample.doc", "Издательство Наука", "<b>bold</b>"},
+                    KindCase{"sample.rtf", "Заглавие статьи", "<sup>"}));
+
+// --- PDF: the engine's viewer; text selected with the mouse, copied both ways.
+
+TEST_F(WebBrowserControl, PdfTextIsSelectedWithTheMouseAndCopied)
+{
+    open(fixture("sample.pdf"));
+    ASSERT_FALSE(browser->Busy());
+    QWidget* input = browser->WebView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+
+    // At 800 x 600 the viewer fits the page to the width beside its thumbnail bar: the
+    // first line of the sample starts near (360, 130), the second lies below it. The viewer
+    // lays the text out after the load has finished, so the drag is repeated until it takes.
+    const auto selectBothLines = [&] {
+        drag(input, QPoint(356, 130), QPoint(570, 165));
+        browser->ExecCopy();
+        return browser->WaitForClipboard(1000) && clipboardText().contains(QStringLiteral("Заглавие"));
+    };
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(QTest::qWaitFor(selectBothLines, kBoundMs)) << clipboardText().toStdString();
+    EXPECT_TRUE(clipboardText().contains(QLatin1String("Brindlewick PDF\n"))) << clipboardText().toStdString();
+
+    // The copy keystroke on the viewer takes the same selection.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(input, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return clipboardText().contains(QStringLiteral("Заглавие")); }, kBoundMs));
+
+    // So does the copy command after the focus went to another window, as it does when the
+    // operator turns to the program's own windows between selecting and marking.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    elsewhere.setFocus();
+    QGuiApplication::clipboard()->clear();
+    browser->ExecCopy();
+    EXPECT_TRUE(browser->WaitForClipboard());
+    EXPECT_TRUE(clipboardText().contains(QStringLiteral("Заглавие"))) << clipboardText().toStdString();
+}
+
+// --- History and the command-state events.
+
+TEST_F(WebBrowserControl, BackAndForwardFollowHistoryAndReportTheirState)
+{
+    QSignalSpy state(browser.get(), &TWebBrowser::CommandStateChange);
+    QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+    const auto lastState = [&](int command) {
+        for (qsizetype i = state.count() - 1; i >= 0; --i)
+            if (state.at(i).at(0).toInt() == command)
+                return state.at(i).at(1).toBool();
+        ADD_FAILURE() << "no state for command " << command;
+        return false;
+    };
+    const QString page1 = QUrl::fromLocalFile(fixture("page1.html")).toString();
+    const QString page2 = QUrl::fromLocalFile(fixture("page2.html")).toString();
+
+    open(fixture("page1.html"));
+    EXPECT_FALSE(lastState(TWebBrowser::CSC_NAVIGATEBACK));
+    EXPECT_FALSE(lastState(TWebBrowser::CSC_UPDATECOMMANDS));
+    open(fixture("page2.html"));
+    EXPECT_TRUE(lastState(TWebBrowser::CSC_NAVIGATEBACK));
+    EXPECT_FALSE(lastState(TWebBrowser::CSC_NAVIGATEFORWARD));
+
+    complete.clear();
+    browser->GoBack();
+    ASSERT_TRUE(complete.wait(kBoundMs));
+    EXPECT_EQ(browser->LocationURL(), page1);
+    EXPECT_FALSE(lastState(TWebBrowser::CSC_NAVIGATEBACK));
+    EXPECT_TRUE(lastState(TWebBrowser::CSC_NAVIGATEFORWARD));
+
+    complete.clear();
+    browser->GoForward();
+    ASSERT_TRUE(complete.wait(kBoundMs));
+    EXPECT_EQ(browser->LocationURL(), page2);
+    EXPECT_TRUE(lastState(TWebBrowser::CSC_NAVIGATEBACK));
+    EXPECT_FALSE(lastState(TWebBrowser::CSC_NAVIGATEFORWARD));
+}
+
+TEST_F(WebBrowserControl, ConvertedDocumentsKeepTheirLocationInHistory)
+{
+    open(fixture("sample.rtf"));
+    open(fixture("page2.html"));
+    QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+    browser->GoBack();
+    ASSERT_TRUE(complete.wait(kBoundMs));
+    EXPECT_EQ(browser->LocationURL(), QUrl::fromLocalFile(fixture("sample.rtf")).toString());
+    EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Заглавие статьи")));
+}
+
+// --- Zoom: percentages, clamped to what the engine takes, kept over a new document.
+
+TEST_F(WebBrowserControl, ZoomIsAppliedClampedAndKeptOverLoads)
+{
+    struct ZoomCase
+    {
+        int set;
+        int shown;
+    };
+    open(fixture("page1.html"));
+    for (const ZoomCase c : {ZoomCase{50, 50}, ZoomCase{120, 120}, ZoomCase{10, 25}, ZoomCase{100, 100}})
+    {
+        browser->SetZoom(c.set);
+        EXPECT_EQ(browser->ZoomPercent(), c.shown) << "set " << c.set;
+    }
+    browser->SetZoom(70);
+    open(fixture("page2.html"));
+    EXPECT_EQ(browser->ZoomPercent(), 70);
+    open(QStringLiteral("data:text/html,<p>x</p>"));
+    EXPECT_EQ(browser->ZoomPercent(), 70);
+}
+
+// --- A link that would open a new window loads in the control itself.
+
+TEST_F(WebBrowserControl, NewWindowLinkLoadsInTheSameControl)
+{
+    open(fixture("page1.html"));
+    QVariant centre;
+    bool done = false;
+    browser->WebView()->page()->runJavaScript(
+        QStringLiteral("(function(){var r=document.getElementById('blank').getBoundingClientRect();"
+                       "return [r.left + r.width / 2, r.top + r.height / 2];})()"),
+        [&](const QVariant& result) {
+            centre = result;
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kBoundMs));
+    const QVariantList xy = centre.toList();
+    ASSERT_EQ(xy.size(), 2);
+
+    QSignalSpy newWindow(browser.get(), &TWebBrowser::NewWindow);
+    QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+    QTest::mouseClick(browser->WebView()->focusProxy(), Qt::LeftButton, {},
+                      QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
+    ASSERT_TRUE(complete.wait(kBoundMs));
+    const QUrl page2 = QUrl::fromLocalFile(fixture("page2.html"));
+    ASSERT_EQ(newWindow.count(), 1);
+    EXPECT_EQ(newWindow.at(0).at(0).toUrl(), page2);
+    EXPECT_EQ(browser->LocationURL(), page2.toString());
+}
+
+// --- Documents that cannot be shown: a message page naming the file, never a hang.
+
+TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // A compound-file header with nothing behind it: LibreOffice cannot load it.
+    const QString corruptDoc =
+        write("corrupt.doc", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0') +
+                                 QByteArray(1024, '\xff'));
+    const QString noSuchFile = dir.filePath(QStringLiteral("missing.html"));
+    const QString rtf = fixture("sample.rtf");
+
+    struct ErrorCase
+    {
+        QString path;
+        QString program;  // LibreOffice to use; empty: the one found
+        const char* message;
+    };
+    const ErrorCase cases[] = {
+        {noSuchFile, {}, "Файл не найден."},
+        {corruptDoc, {}, "LibreOffice не смог преобразовать документ."},
+        {rtf, dir.filePath(QStringLiteral("no-office/soffice")), "LibreOffice не найден"},
+    };
+    for (const ErrorCase& c : cases)
+    {
+        SCOPED_TRACE(c.path.toStdString());
+        browser->Converter()->setProgram(c.program.isEmpty() ? bw::DocConverter::findOffice() : c.program);
+        QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+        open(c.path);
+        ASSERT_EQ(complete.count(), 1);
+        EXPECT_EQ(browser->LocationURL(), QUrl::fromLocalFile(c.path).toString());
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.message))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
+    }
+
+    // A PDF the viewer cannot read still ends the load.
+    QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+    open(write("corrupt.pdf", "%PDF-1.4\nnot really a document\n"));
+    EXPECT_FALSE(browser->Busy());
+    EXPECT_EQ(complete.count(), 1);
+}
+
+// A conversion that hangs is killed at its time limit, with every process it started.
+TEST_F(WebBrowserControl, HangingConversionIsKilledAtItsTimeLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+    QFile script(dir.filePath(QStringLiteral("soffice")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nsleep 120 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+    browser->Converter()->setProgram(script.fileName());
+    browser->Converter()->setTimeout(500);
+    open(fixture("sample.rtf"));
+    EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("прервано")));
+
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const QByteArray childPid = pid.readAll().trimmed();
+    ASSERT_FALSE(childPid.isEmpty());
+    // Gone, or a zombie nobody has reaped yet: either way no longer running.
+    const auto childGone = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(childPid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    EXPECT_TRUE(QTest::qWaitFor(childGone, kBoundMs));
+}
+
+// --- The private folder: one per control, gone with it; Stop ends a conversion.
+
+TEST_F(WebBrowserControl, ConvertedPagesLiveInAPrivateFolderGoneWithTheControl)
+{
+    // A name with blanks and Cyrillic letters goes to LibreOffice and back unharmed.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString odd = dir.filePath(QStringLiteral("Статья №1 (копия).rtf"));
+    ASSERT_TRUE(QFile::copy(fixture("sample.rtf"), odd));
+
+    TWebBrowser other;
+    other.resize(400, 300);
+    other.show();
+    // Both convert at once, each with its own LibreOffice profile.
+    browser->Navigate(fixture("sample.doc"));
+    other.Navigate(odd);
+    browser->WaitWhileBusy();
+    other.WaitWhileBusy();
+    EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Издательство Наука")));
+    EXPECT_TRUE(pageText(other).contains(QStringLiteral("Заглавие статьи")));
+    EXPECT_EQ(other.LocationURL(), QUrl::fromLocalFile(odd).toString());
+
+    const QString folder = browser->TempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_NE(folder, other.TempFolder());
+    EXPECT_TRUE(browser->WebView()->url().toLocalFile().startsWith(folder + QLatin1Char('/')));
+    browser.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(WebBrowserControl, StopEndsAConversion)
+{
+    QSignalSpy state(browser.get(), &TWebBrowser::CommandStateChange);
+    browser->Navigate(fixture("sample.doc"));
+    ASSERT_TRUE(browser->Busy());
+    browser->Stop();
+    EXPECT_FALSE(browser->Busy());
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_EQ(state.last(), (QList<QVariant>{int(TWebBrowser::CSC_UPDATECOMMANDS), false}));
+    EXPECT_FALSE(browser->Converter()->isRunning());
+}
+
+}  // namespace

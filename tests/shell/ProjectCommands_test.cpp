@@ -1,0 +1,414 @@
+// The project commands: new, open, save, save as, auto-save, the close query and clearing.
+#include "export/UnitError.h"
+#include "marking/UnitInstrument.h"
+#include "shell/ProjectFile.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitPageArticle.h"
+#include "shell/UnitTree.h"
+#include "support/AppFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace bw;
+using bw::test::AppFixture;
+using bw::test::ModalScript;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Brindlewick 3  - [ ");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Root texts of the title tree and of each article, "page:text".
+QStringList roots()
+{
+    QStringList out;
+    for (int page = 0; page < FormTree->PageControl1->count(); ++page) {
+        TTreeView* t = page == 0 ? FormTree->TV_Title : FormTree->Article(page)->TV_Article;
+        for (int i = 0; i < t->RootCount(); ++i)
+            out << QStringLiteral("%1:%2").arg(page).arg(t->Root(i)->Text());
+    }
+    return out;
+}
+
+}  // namespace
+
+class ProjectCommands : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        FormMain->ClearProject();
+        FormMain->UpdateCaption();
+        FormMain->pTypeProject->setText(FormMain->TypeProject);
+    }
+
+    // Opening and saving change what the shared reset does not restore.
+    void TearDown() override
+    {
+        FormMain->ClearProject();
+        FormMain->TypeProject = QStringLiteral("журнал");
+        FormMain->pTypeProject->setText(FormMain->TypeProject);
+        FormMain->LastSourceFileName.clear();
+        FormMain->UpdateCaption();
+        AppFixture::TearDown();
+    }
+
+    QString path(const QString& name) const { return tempDir.filePath(name); }
+
+    // A project in the window: one title field and one article with one field.
+    static void makeProject(const QString& kind, const QString& fileName, bool modified)
+    {
+        FormMain->ClearProject();
+        FormMain->TypeProject = kind;
+        FormMain->pTypeProject->setText(kind);
+        AddNode(FormTree->TV_Title, nullptr, QStringLiteral("Название журнала [RUS]"), 10, 0);
+        AddArticlePage();
+        AddNode(FormTree->CurrentTree(), nullptr, QStringLiteral("Раздел [RUS]"), 5, 0);
+        FormMain->ProjectFileName = fileName;
+        FormMain->UpdateCaption();
+        FormMain->Modified = modified;
+    }
+
+    // Right after a project is opened the source command asks for a document: through its
+    // own open dialog, or with a notice while that command is not available. The answer
+    // cancels either. Must be called before the script is made.
+    static void expectSourceCommand(ModalScript& script, ModalKind kind)
+    {
+        if (kind == ModalKind::OpenFile)
+            script.openFile(QString());
+        else
+            script.message(QStringLiteral("Открыть источник"));
+    }
+    static ModalKind sourceCommandKind()
+    {
+        ModalKind kind = ModalKind::Message;
+        setModalHandler([&kind](ModalRequest& r) {
+            kind = r.kind;
+            return 0;
+        });
+        FormMain->NSourceOpenClick(FormMain->NSourceOpen);
+        setModalHandler({});
+        return kind;
+    }
+
+    // The one request a command makes, answered by cancelling it.
+    template <typename Command>
+    static ModalRequest firstRequest(Command command)
+    {
+        ModalRequest seen;
+        int count = 0;
+        setModalHandler([&](ModalRequest& r) {
+            seen = r;
+            ++count;
+            return 0;
+        });
+        command();
+        setModalHandler({});
+        EXPECT_EQ(count, 1);
+        return seen;
+    }
+};
+
+TEST_F(ProjectCommands, NewProjectPaths)
+{
+    const QString named = path("issue.kiv");
+    const struct
+    {
+        const char* name;
+        QAction* sender;
+        QString kind;      // of the project before
+        QString file;      // of the project before
+        bool modified;
+        QString question;  // empty: none asked
+        int answer;
+        bool saveAsCancelled;  // Yes on an unnamed project opens save as
+        QString kindAfter;
+        bool kept;  // the old project stays
+    } cases[] = {
+        {"new book over a modified journal, Cancel", FormMain->NNewProject_Book, "журнал", named, true,
+         "Сохранить проект issue.kiv?", IDCANCEL, false, "журнал", true},
+        {"new project over a modified unnamed one, Yes, save as cancelled", FormMain->NNewProject_Journal, "журнал",
+         "", true, "Сохранить текущий проект?", IDYES, true, "журнал", true},
+        {"tool button over an unchanged book", FormMain->tbNewProject, "книга", "", false, "", 0, false, "книга", false},
+        {"new journal over a modified book, No", FormMain->NNewProject_Journal, "книга", named, true,
+         "Сохранить проект issue.kiv?", IDNO, false, "журнал", false},
+        {"new book over a modified named journal, Yes", FormMain->NNewProject_Book, "журнал", named, true,
+         "Сохранить проект issue.kiv?", IDYES, false, "книга", false},
+        {"Yes, but the save fails", FormMain->NNewProject_Book, "журнал", path("missing/issue.kiv"), true,
+         "Сохранить проект issue.kiv?", IDYES, false, "журнал", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(named);
+        makeProject(c.kind, c.file, c.modified);
+        const QStringList before = roots();
+        const QString captionBefore = FormMain->windowTitle();
+        {
+            ModalScript script;
+            if (!c.question.isEmpty())
+                script.messageBox(c.question, c.answer);
+            if (c.saveAsCancelled)
+                script.saveFile(QString());
+            if (c.file.contains("missing"))
+                script.messageBox(QStringLiteral("Не удалось сохранить проект"), IDOK);
+            c.sender->trigger();
+            if (!c.question.isEmpty()) {
+                EXPECT_EQ(script.Asked().value(0), c.question);
+            }
+        }
+        EXPECT_EQ(FormMain->TypeProject, c.kindAfter);
+        EXPECT_EQ(FormMain->pTypeProject->text(), c.kindAfter);
+        if (c.kept) {
+            EXPECT_EQ(roots(), before);
+            EXPECT_EQ(FormMain->ProjectFileName, c.file);
+            EXPECT_EQ(FormMain->windowTitle(), captionBefore);
+            EXPECT_EQ(FormMain->Modified, 1);
+        } else {
+            EXPECT_TRUE(roots().isEmpty());
+            EXPECT_EQ(FormMain->ProjectFileName, QString());
+            EXPECT_EQ(FormMain->windowTitle(), kCaption + c.kindAfter + QStringLiteral(" ]  - Безымянный"));
+            EXPECT_EQ(FormMain->Modified, 0);
+            EXPECT_EQ(FormTree->PageControl1->currentIndex(), 0);
+            QWidget* titlePanel =
+                c.kindAfter == "книга" ? FormInstrument->pInstrumentBook : FormInstrument->pInstrumentJournal;
+            EXPECT_EQ(FormMain->psInstrument->widget(), titlePanel);
+        }
+        // Yes saved the old project before it went.
+        EXPECT_EQ(QFileInfo::exists(named), c.answer == IDYES && c.file == named);
+    }
+}
+
+TEST_F(ProjectCommands, ClearingEmptiesTheDocumentAndForgetsTheNames)
+{
+    makeProject("книга", path("p.kiv"), true);
+    FormMain->ST_Language->setText("ENG");
+    FormMain->LastXmlFileName = path("p.xml");
+    new QTreeWidgetItem(FormError->lvError, QStringList{"ошибка"});
+    FormError->show();
+    auto* source = new QWidget;
+    source->setProperty("Hint", path("source.rtf"));
+    FormMain->PageControlSource->addTab(source, "source.rtf");
+
+    FormMain->ClearProject();
+    EXPECT_TRUE(roots().isEmpty());
+    EXPECT_EQ(FormTree->PageControl1->count(), 1);
+    EXPECT_EQ(FormMain->PageControlSource->count(), 1);  // only the URL browser's page
+    EXPECT_EQ(FormTree->StatusBar1->PanelText(1), " Статей : 0");
+    EXPECT_EQ(FormMain->ST_Language->text(), "RUS");
+    EXPECT_EQ(FormError->lvError->topLevelItemCount(), 0);
+    EXPECT_TRUE(FormError->isHidden());
+    EXPECT_EQ(FormMain->ProjectFileName, QString());
+    EXPECT_EQ(FormMain->LastXmlFileName, QString());
+    EXPECT_EQ(FormMain->Modified, 0);
+    EXPECT_EQ(FormMain->TypeProject, "книга");  // the kind is the caller's
+}
+
+TEST_F(ProjectCommands, OpenReadsTheFileThenAsksForASource)
+{
+    makeProject("книга", QString(), false);
+    ASSERT_TRUE(FormMain->SaveProjectFile(path("issue.kiv"), "Сохранение проекта ..."));
+    const QStringList saved = roots();
+    makeProject("журнал", QString(), false);
+
+    const ModalKind sourceKind = sourceCommandKind();
+    ModalScript script;
+    script.openFile(path("issue.kiv"));
+    expectSourceCommand(script, sourceKind);
+    FormMain->NOpenProjectClick(FormMain->NOpenProject);
+
+    EXPECT_EQ(script.Asked().value(0), "Загрузить проект");
+    EXPECT_TRUE(script.Asked().value(1).contains("Открыть источник"));
+    EXPECT_EQ(roots(), saved);
+    EXPECT_EQ(FormMain->TypeProject, "книга");
+    EXPECT_EQ(FormMain->pTypeProject->text(), "книга");
+    EXPECT_EQ(FormMain->ProjectFileName, path("issue.kiv"));
+    EXPECT_EQ(FormMain->LastSourceFileName, path("issue.kiv"));
+    EXPECT_EQ(FormMain->windowTitle(), kCaption + "книга ]  - issue.kiv");
+    EXPECT_EQ(FormMain->Modified, 0);
+    EXPECT_EQ(FormMain->PanelNumArticle->text(), "1");
+}
+
+TEST_F(ProjectCommands, DialogsStartInTheProjectFolder)
+{
+    const QString folder = tempDir.path();
+    for (const QString& file : {QString(), path("issue.kiv")}) {
+        SCOPED_TRACE(file.toStdString());
+        makeProject("журнал", file, false);
+        const QString expectedDir = file.isEmpty() ? FormMain->StartDir : folder;
+
+        const ModalRequest open = firstRequest([] { FormMain->NOpenProjectClick(FormMain->tbOpenProject); });
+        EXPECT_EQ(open.kind, ModalKind::OpenFile);
+        EXPECT_EQ(open.text, "Загрузить проект");
+        EXPECT_EQ(open.filter, qtFilter("Файл проекта (*.kiv)|*.kiv|Все файлы|*.*"));
+        EXPECT_EQ(open.initialDir, expectedDir);
+        EXPECT_EQ(open.fileName, QString());
+
+        const ModalRequest saveAs = firstRequest([] { FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs); });
+        EXPECT_EQ(saveAs.kind, ModalKind::SaveFile);
+        EXPECT_EQ(saveAs.text, "Сохранить проект");
+        EXPECT_EQ(saveAs.filter, qtFilter("Файл проекта (*.kiv)|*.kiv"));
+        EXPECT_EQ(saveAs.initialDir, expectedDir);
+        EXPECT_TRUE(saveAs.fileName.endsWith("project"));
+        EXPECT_EQ(saveAs.defaultExt, "kiv");
+        EXPECT_EQ(saveAs.flags & 1, 1);  // asks before overwriting
+        // A cancelled dialog changes nothing.
+        EXPECT_EQ(FormMain->ProjectFileName, file);
+        EXPECT_EQ(roots().size(), 2);
+    }
+}
+
+TEST_F(ProjectCommands, OpeningTheOpenProjectAgainDoesNothing)
+{
+    makeProject("журнал", QString(), false);
+    ASSERT_TRUE(FormMain->SaveProjectFile(path("issue.kiv"), "Сохранение проекта ..."));
+    makeProject("журнал", path("issue.kiv"), true);
+    AddNode(FormTree->CurrentTree(), nullptr, "Несохраненное поле", 50, 0);
+    const QStringList before = roots();
+
+    ModalScript script;
+    script.openFile(path("issue.kiv"));
+    FormMain->NOpenProjectClick(FormMain->NOpenProject);
+    EXPECT_EQ(roots(), before);
+    EXPECT_EQ(FormMain->Modified, 1);
+}
+
+TEST_F(ProjectCommands, OpenCancelledAtTheSaveQuestionKeepsTheOldProject)
+{
+    makeProject("журнал", QString(), false);
+    ASSERT_TRUE(FormMain->SaveProjectFile(path("other.kiv"), "Сохранение проекта ..."));
+    makeProject("книга", path("issue.kiv"), true);
+    const QStringList before = roots();
+
+    ModalScript script;
+    script.openFile(path("other.kiv"));
+    script.messageBox("Сохранить проект issue.kiv?", IDCANCEL);
+    FormMain->NOpenProjectClick(FormMain->NOpenProject);
+    EXPECT_EQ(roots(), before);
+    EXPECT_EQ(FormMain->ProjectFileName, path("issue.kiv"));
+    EXPECT_EQ(FormMain->TypeProject, "книга");
+    EXPECT_EQ(FormMain->Modified, 1);
+}
+
+TEST_F(ProjectCommands, AnUnreadableProjectLeavesAnUnnamedEmptyOneThatCannotOverwriteIt)
+{
+    writeFile(path("short.kiv"), "{ki");
+    makeProject("журнал", QString(), false);
+
+    {
+        ModalScript script;
+        script.openFile(path("short.kiv"));
+        script.messageBox("Не удалось открыть проект\n" + path("short.kiv"), IDOK);
+        FormMain->NOpenProjectClick(FormMain->NOpenProject);  // no source question follows
+    }
+    EXPECT_TRUE(roots().isEmpty());
+    EXPECT_EQ(FormMain->ProjectFileName, QString());
+    EXPECT_EQ(FormMain->windowTitle(), kCaption + "журнал ]  - Безымянный");
+
+    // A later save asks for a name instead of writing over the file that failed.
+    AddNode(FormTree->TV_Title, nullptr, "Поле", 10, 0);
+    FormMain->Modified = 1;
+    {
+        ModalScript script;
+        script.saveFile(QString());
+        FormMain->NSaveProjectClick(FormMain->tbSaveProject);
+    }
+    EXPECT_EQ(readFile(path("short.kiv")), QByteArray("{ki"));
+    EXPECT_EQ(FormMain->Modified, 1);
+}
+
+TEST_F(ProjectCommands, SaveNamesAnUnnamedProjectThenSavesInPlace)
+{
+    makeProject("журнал", QString(), true);
+    {
+        ModalScript script;
+        script.saveFile(path("issue.kiv"));
+        FormMain->tbSaveProject->trigger();
+    }
+    EXPECT_EQ(FormMain->ProjectFileName, path("issue.kiv"));
+    EXPECT_EQ(FormMain->windowTitle(), kCaption + "журнал ]  - issue.kiv");
+    EXPECT_EQ(FormMain->Modified, 0);
+    const QByteArray first = readFile(path("issue.kiv"));
+    EXPECT_TRUE(first.startsWith("{kiv1}"));
+
+    AddNode(FormTree->CurrentTree(), nullptr, "Новое поле", 50, 0);
+    FormMain->Modified = 1;
+    FormMain->NSaveProject->trigger();  // no dialog this time
+    EXPECT_EQ(FormMain->Modified, 0);
+    const QByteArray second = readFile(path("issue.kiv"));
+    EXPECT_TRUE(second.contains("\x13\xcd\xee\xe2\xee\xe5 \xef\xee\xeb\xe5\x11"));  // "Новое поле" in windows-1251
+}
+
+TEST_F(ProjectCommands, FailedSavesKeepTheProjectModifiedAndTheOldFile)
+{
+    writeFile(path("issue.kiv"), "{kiv1}old");
+    QDir(tempDir.path()).mkdir("folder.kiv");
+
+    // Save as into a folder that does not exist: the project keeps its old name.
+    makeProject("журнал", QString(), true);
+    {
+        ModalScript script;
+        script.saveFile(path("no/such/issue.kiv"));
+        script.messageBox("Не удалось сохранить проект", IDOK);
+        FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs);
+    }
+    EXPECT_EQ(FormMain->ProjectFileName, QString());
+    EXPECT_EQ(FormMain->windowTitle(), kCaption + "журнал ]  - Безымянный");
+    EXPECT_EQ(FormMain->Modified, 1);
+
+    // A named project whose file turned into a folder.
+    makeProject("журнал", path("folder.kiv"), true);
+    {
+        ModalScript script;
+        script.messageBox("Не удалось сохранить проект", IDOK);
+        FormMain->NSaveProjectClick(FormMain->NSaveProject);
+    }
+    EXPECT_EQ(FormMain->Modified, 1);
+    EXPECT_TRUE(QFileInfo(path("folder.kiv")).isDir());
+
+    // A save interrupted after the new bytes were written, before they replaced the file.
+    makeProject("журнал", path("issue.kiv"), true);
+    SetProjectCommitHook([](const QString&) { return false; });
+    {
+        ModalScript script;
+        script.messageBox("Не удалось сохранить проект", IDOK);
+        FormMain->NSaveProjectClick(FormMain->NSaveProject);
+    }
+    SetProjectCommitHook({});
+    EXPECT_EQ(FormMain->Modified, 1);
+    EXPECT_EQ(readFile(path("issue.kiv")), QByteArray("{kiv1}old"));
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files), QStringList{"issue.kiv"});
+}
+
+TEST_F(ProjectCommands, AutoSaveSwitchAndSavingAfterANewArticle)
+{
+    EXPECT_FALSE(FormMain->NAutoSaveProject->isChecked());
+    FormMain->NAutoSaveProject->trigger();
+    EXPECT_TRUE(FormMain->NAutoSaveProject->isChecked());
+    FormMain->NAutoSaveProjectClick(FormMain->NAutoSaveProject);
+    EXPECT_FALSE(FormMain->NAutoSaveProject->isChecked());
+    FormMain->NAutoSaveProject->trigger();
+    EXPECT_TRUE(FormMain->NAutoSaveProject->isChecked());
+
+    makeProject("журнал", path("issue.kiv"), true);
+    FormMain->NArticleNewClick(FormMain->NArticleNew);  // no question, no reminder
+    EXPECT_EQ(FormMain->Modified, 0);
+    const QByteArray file = readFile(path("issue.kiv"));
+    // Title record with three pages, then two article sections.
+    EXPECT_TRUE(file.startsWith("{kiv1}\x10j\x13RUS\x13" "3\x11\x12"));
+    EXPECT_EQ(file.count("\x10" "a\x13"), 2);
+}

@@ -1,0 +1,174 @@
+#include "export/UnitError.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitPageSource.h"
+#include "shell/UnitPageSourceRTF.h"
+#include "support/AppFixture.h"
+
+#include <QFile>
+
+using namespace bw;
+using bw::test::AppFixture;
+using bw::test::ModalScript;
+
+class Sources : public AppFixture
+{
+protected:
+    void TearDown() override
+    {
+        while (FormMain->PageControlSource->count() > 1)
+            delete FormMain->PageControlSource->widget(1);
+        AppFixture::TearDown();
+    }
+    static QString fixture(const char* name) { return QStringLiteral(BW_FIXTURES "/sources/") + QLatin1String(name); }
+    static TPageSourceRTF* openRtf(const QString& path)
+    {
+        ModalScript script;
+        script.openFile(path);
+        FormMain->NSourceOpenClick(FormMain->NRTF);
+        return qobject_cast<TPageSourceRTF*>(FormMain->PageControlSource->currentWidget());
+    }
+};
+
+TEST_F(Sources, RichTextPageLoadsRtfAndCyrillicPlainText)
+{
+    TPageSourceRTF* page = openRtf(fixture("article.rtf"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Hint(), fixture("article.rtf"));
+    EXPECT_EQ(FormMain->PageControlSource->tabText(1), "article.rtf");
+    EXPECT_EQ(page->RichEdit->Text(), "Заголовок\r\nТекст статьи.");
+    EXPECT_EQ(bw::Tag(page), 1);
+    EXPECT_EQ(FormMain->Modified, 1);
+    EXPECT_EQ(FormMain->LastSourceFileName, fixture("article.rtf"));
+
+    page = openRtf(fixture("plain1251.txt"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->RichEdit->Lines(), (QStringList{"Первая строка", "Вторая строка", ""}));
+}
+
+TEST_F(Sources, OpeningTheSameFileTwiceLeavesOnePagePlacedLast)
+{
+    openRtf(fixture("article.rtf"));
+    openRtf(fixture("plain1251.txt"));
+    openRtf(fixture("article.rtf"));
+    EXPECT_EQ(FormMain->PageControlSource->count(), 3);
+    EXPECT_EQ(FormMain->PageCaption(1), "plain1251.txt");
+    EXPECT_EQ(FormMain->PageCaption(2), "article.rtf");
+    EXPECT_EQ(FormMain->SourceDocumentPaths(), (QStringList{fixture("plain1251.txt"), fixture("article.rtf")}));
+}
+
+TEST_F(Sources, AFileThatCannotBeReadGivesAMessageAndLeavesTheProjectUnchanged)
+{
+    ModalScript script;
+    script.openFile(tempDir.filePath("missing.rtf"));
+    script.messageBox("Не удалось прочитать файл", IDOK);
+    FormMain->NSourceOpenClick(FormMain->tbRTF);
+    EXPECT_EQ(script.Last().caption, "Ошибка");
+    auto* page = qobject_cast<TPageSourceRTF*>(FormMain->PageControlSource->currentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->RichEdit->Text().isEmpty());
+    EXPECT_EQ(FormMain->Modified, 0);
+}
+
+TEST_F(Sources, CancelledDialogChangesNothing)
+{
+    FormMain->LastSourceFileName.clear();
+    ModalScript script;
+    script.openFile(QString());
+    FormMain->NSourceOpenClick(FormMain->NSourceOpen);
+    EXPECT_EQ(FormMain->PageControlSource->count(), 1);
+    EXPECT_EQ(FormMain->Modified, 0);
+    EXPECT_EQ(script.Last().initialDir, QDir::homePath());  // "C:" means the home folder here
+}
+
+TEST_F(Sources, LastSelectionIsFoundOnlyWhenSomethingWasTaken)
+{
+    TPageSourceRTF* page = openRtf(fixture("article.rtf"));
+    page->RichEdit->SetSelection(2, 0);
+    page->tbLastSelectClick();  // nothing taken yet: nothing happens
+    EXPECT_EQ(page->RichEdit->SelLength(), 0);
+    EXPECT_EQ(page->RichEdit->SelStart(), 2);
+    page->LastSelStart = 10;
+    page->LastSelLength = 5;
+    page->tbLastSelectClick();
+    EXPECT_EQ(page->RichEdit->SelText(), "Текст");
+    page->LastSelStart = 100;  // beyond the text: nothing
+    page->RichEdit->SetSelection(0, 0);
+    page->tbLastSelectClick();
+    EXPECT_EQ(page->RichEdit->SelLength(), 0);
+}
+
+TEST_F(Sources, UrlHistoryKeepsTwentyNewestFirstWithoutDuplicates)
+{
+    QComboBox* box = FormMain->cmbUrl;
+    box->clear();
+    for (int i = 1; i <= 20; ++i) {
+        box->setEditText(QStringLiteral("http://site%1.ru/").arg(i));
+        FormMain->AddUrlToHistory(box->currentText());
+    }
+    EXPECT_EQ(box->count(), 20);
+    EXPECT_EQ(box->itemText(0), "http://site20.ru/");
+    box->setEditText("http://site21.ru/");
+    FormMain->AddUrlToHistory(box->currentText());
+    EXPECT_EQ(box->count(), 20);
+    EXPECT_EQ(box->itemText(0), "http://site21.ru/");
+    EXPECT_EQ(box->itemText(19), "http://site2.ru/");  // the oldest went
+    box->setEditText("HTTP://SITE5.RU/");  // already there, in another case
+    FormMain->AddUrlToHistory(box->currentText());
+    EXPECT_EQ(box->itemText(0), "http://site21.ru/");
+    EXPECT_EQ(box->currentText(), "HTTP://SITE5.RU/");
+}
+
+TEST_F(Sources, SaveCommandsFollowTheXmlCaptionAndTheErrorCount)
+{
+    struct Case { const char* caption; int errors; bool popup; bool menu; } cases[] = {
+        {"journal_unicode.xml", 0, true, true},
+        {"journal_unicode.xml", 2, false, false},
+        {"journal_test.xml", 0, false, true},
+        {"JOURNAL_UNICODE.XML", 0, false, false},
+        {"article.doc", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        auto* page = new QWidget;
+        const int index = FormMain->PageControlSource->addTab(page, QString::fromUtf8(c.caption));
+        FormMain->PageControlSource->setCurrentIndex(index);
+        FormError->ErrorCount = c.errors;
+        FormMain->pmSourcePopup();
+        FormMain->NXMLClick();
+        EXPECT_EQ(FormMain->NSaveXML->isEnabled(), c.popup);
+        EXPECT_EQ(FormMain->NMainSaveXML->isEnabled(), c.menu);
+        delete page;
+    }
+}
+
+TEST_F(Sources, SaveXmlCopiesTheWorkFileAndMoveToProjectNeedsAName)
+{
+    const QString startDir = FormMain->StartDir;
+    FormMain->StartDir = tempDir.path();
+    QFile work(tempDir.filePath("journal_unicode.xml"));
+    ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+    work.write("<journal/>");
+    work.close();
+    const QString target = tempDir.filePath("out/1234567820240101unicode.xml");
+    QDir().mkpath(tempDir.filePath("out"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old content that is longer");
+    old.close();
+    {
+        ModalScript script;
+        script.saveFile(target);
+        FormMain->SaveXmlAs("journal_unicode.xml", "1234567820240101unicode.xml");
+        EXPECT_EQ(script.Last().fileName, "1234567820240101unicode.xml");
+    }
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("<journal/>"));
+    EXPECT_EQ(FormMain->LastXmlFileName, target);
+    FormMain->LastXmlFileName.clear();
+    FormMain->StartDir = startDir;
+
+    ModalScript script;
+    script.messageBox("Сначала сохраните проект!", IDOK);
+    FormMain->NMoveToProjectClick(nullptr);
+}
