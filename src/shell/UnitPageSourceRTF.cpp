@@ -16,7 +16,7 @@ TPageSourceRTF::TPageSourceRTF(QWidget* owner)
     Panel->setFixedHeight(34);
     tbLastSelect = new bw::TSpeedButton(Panel);
     tbLastSelect->setObjectName(QStringLiteral("tbLastSelect"));
-    tbLastSelect->setIcon(bw::GlyphIcon(QStringLiteral("⌕"), QColor(0x00, 0x69, 0x7C)));
+    tbLastSelect->setIcon(bw::GlyphIcon(QStringLiteral("↵"), QColor(0x00, 0x69, 0x7C)));
     tbLastSelect->setToolTip(QStringLiteral("Поиск последнего обработанного фрагмент"));
     tbLastSelect->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbLastSelect->setGeometry(4, 3, 23, 22);
