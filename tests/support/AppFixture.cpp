@@ -31,6 +31,7 @@ void ResetProject()
     FormMain->TypeProject = QStringLiteral("журнал");
     FormMain->pTypeProject->setText(FormMain->TypeProject);
     FormMain->LastSourceFileName.clear();
+    FormMain->AutoAuthorUnion = 0;
     FormMain->NAutoSaveProject->setChecked(false);
     FormMain->UpdateCaption();
     FormError->ErrorCount = 0;
