@@ -29,8 +29,4 @@ bool readRtf(const QByteArray& rtf, QTextDocument* doc);
 // are not RTF.
 bool readRtf(const QByteArray& rtf, QTextCursor& cursor);
 
-// The character that a byte of the Symbol font shows, or 0 for a byte that shows
-// nothing (0x60). Bytes without a mapping of their own stand for themselves.
-char16_t symbolToUnicode(unsigned char byte);
-
 }  // namespace bw::rtf
