@@ -24,7 +24,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 echo "== sanitizer build (ASan + UBSan + LSan), tests without a browser"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBW_SANITIZE=ON -DBW_BENCH=OFF -DBW_WERROR=ON >/dev/null
-cmake --build build-asan -j"$JOBS"
+cmake --build build-asan -j"$JOBS" --target tests_core tests_gui
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
