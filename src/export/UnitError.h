@@ -7,9 +7,11 @@
 #include "platform/Forms.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QStringList>
 #include <QTreeWidget>
+#include <functional>
 
 class TTreeNode;
 class TTreeView;
@@ -91,6 +93,75 @@ public:
     // or a year), ISBN_ for a book.
     QString MakeJournalFileStem(int strict);
     QString MakeBookFileStem();
+
+    // --- XML runs (XmlRunFrame.cpp, JournalWriter.cpp) --------------------------------
+    // The delivery file of a journal issue in the run's Mode (1 check, 2 "unicode", 3
+    // "ansi"), checked while it is written; saved in the start folder and shown in a tab,
+    // then refused, confirmed and copied, or reported.
+    void WriteJournalXml();
+
+    // The run's clock, read once per run for <date> and the control sum.
+    static std::function<QDateTime()> Clock;
+    // Makes the page that shows the work file. Unset: a browser page, which the run
+    // navigates to the file and waits for. A page of another class is only shown.
+    static std::function<QWidget*(QWidget* owner)> MakeXmlPage;
+
+    // A + B + A x B + month x day + cntnode + 1000000, where A is the number written by
+    // the tens digits of seconds, minutes and hours and B the one written by the units
+    // digits of hours, minutes and seconds.
+    static int ControlSum(const QDateTime& time, int cntnode);
+    // The node count of a run over the title tree and every article tree: each value
+    // with data (a page range twice), each article type and country code category.
+    static int CountNodes();
+    // The last page of a page-range label: the text after its first "-"; a label of one
+    // page is its own last page.
+    static QString LastPage(const QString& pages);
+
+    // Full-text file names seen twice in the last journal run.
+    int DuplicateCount = 0;
+
+    // What the frame of one writer run keeps between its steps.
+    struct XmlRun
+    {
+        QString WorkFile;  // name in the start folder
+        QString SaveName;  // proposed when the file is saved elsewhere
+        int TabImage = 0;  // 7 check, 8 "unicode", 9 "ansi"
+        int NodeCount = 0;
+        QDateTime Time;
+        int Sum = 0;
+    };
+    // Progress, node count, reset, work file and declaration; stem is the file stem of
+    // the save name, kind "journal" or "book". False in a mode that writes no XML.
+    bool BeginXmlRun(XmlRun& run, const QString& kind, const QString& stem, bool keepFileNames);
+    // The operator card's date, node-count and control-sum lines, from one reading of Clock.
+    void WriteRunCard(XmlRun& run, int level, const QString& countTag);
+    // Compares the last page of the issue (book) with that of its last article: on a
+    // difference the confirmation dialog gets both page labels and warning -1 is listed
+    // with the page index and place given; otherwise the dialog's labels are cleared.
+    void ComparePages(const QString& issuePages, const QString& issueLast, const QString& articlePages,
+                      const QString& articleLast, int pageIndex, const QString& place);
+    // Saves, shows and decides: the work file in the start folder, its tab, the control
+    // sum in the tree window, the duplicate message, then refusal, confirmation or report.
+    void FinishXmlRun(const XmlRun& run);
+
+    // --- Book XML (BookWriter.cpp) ------------------------------------------------------
+    // The delivery file of a book in the run's Mode (1 check, 2 "unicode", 3 "ansi"): the
+    // title record and every article, checked while written, then saved, shown and
+    // refused, confirmed and copied, or reported like the journal's.
+    void WriteBookXml();
+
+    // --- HTML previews (src/preview/) ---------------------------------------------------
+    // Each writes one page of the document trees into Output (Mode 0), saves it in the
+    // start folder and shows it in a new last tab of PageControlSource, in place of every
+    // tab of the same caption.
+    void PreViewTitleJournal();  // "view_title.html": the title record of an issue
+    void PreViewTitleBook();     // "view_title.html": the title record of a book
+    void PreViewArticle();       // "view_article.html": the article of the active page
+    void PreViewIssue();         // "view_issue.html": the contents of an issue
+    void PreViewContent();       // "view_content.html": the contents of a book
+    // Makes the page that shows a preview. Unset: a browser page, which the run navigates
+    // to the saved file and waits for. A page of another class is only shown.
+    static std::function<QWidget*(QWidget* owner)> MakePreviewPage;
 
 protected:
     void FormClose(bw::CloseAction& action) override;

@@ -5,12 +5,15 @@
 #include "marking/UnitDateUni.h"
 #include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
+#include "marking/UnitLink.h"
+#include "marking/UnitLinkList.h"
 #include "marking/UnitOperator.h"
 #include "marking/UnitPages.h"
 #include "marking/UnitWork.h"
 #include "platform/Icons.h"
 #include "platform/Modal.h"
 #include "platform/core/RtfReader.h"
+#include "rubricator/UnitRubricator.h"
 #include "shell/TreeNodes.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
@@ -305,24 +308,38 @@ void TFormInstrument::sbListAuthorMouseUp(QObject* Sender)
         UnionAuthors(true);
 }
 
-// The reference dialogs are not part of this build: their buttons say so.
+// A reference stored at once as one block of formatted text, without parsing.
 void TFormInstrument::sbLinkMouseUp(QObject* Sender)
 {
-    NotAvailableYet(captionOf(Sender));
+    FormLink->EditNode = nullptr;
+    bw::TRichEdit* link = FormLink->RE_Link;
+    link->Clear();
+    if (TextOnly == 1)
+        link->PastePlain();
+    else
+        link->PasteFromClipboard();
+    if (SourceKind == 0)
+        TFormEdit::RemoveStyleGarbage(link);
+    FormLink->bbSaveLinkBlokClick(Sender);
     RestoreFocus(SourceWnd);
 }
 
-void TFormInstrument::sbLinkAvtoMouseUp(QObject* Sender)
+// A reference parsed in the reference dialog, for the user to check before it is stored.
+void TFormInstrument::sbLinkAvtoMouseUp(QObject*)
 {
-    if (clipboardHasText())
-        NotAvailableYet(captionOf(Sender));
+    if (clipboardHasText()) {
+        FormLink->EditNode = nullptr;
+        FormLink->ShowModal();
+    }
     RestoreFocus(SourceWnd);
 }
 
-void TFormInstrument::sbLinkListMouseUp(QObject* Sender)
+void TFormInstrument::sbLinkListMouseUp(QObject*)
 {
-    if (clipboardHasText())
-        NotAvailableYet(captionOf(Sender));
+    if (clipboardHasText()) {
+        FormLinkList->ParseLinkList();
+        FormLinkList->ShowModal();
+    }
     RestoreFocus(SourceWnd);
 }
 
@@ -738,11 +755,16 @@ void TFormInstrument::sbOperatorClick(QObject* Sender)
                    true);
 }
 
-// The rubricator dialog is not part of this build; its answer goes through PutRubrics.
+// The rubricator preselects the values of "Рубрики"; on OK its list replaces them.
 void TFormInstrument::sbRubricatorClick(QObject* Sender)
 {
     SaveFocusSource();
-    NotAvailableYet(captionOf(Sender));
+    FormRubricator->RubricNode = FindNode(nullptr, kRubrics, false);
+    const int result = FormRubricator->ShowModal();
+    // PutRubrics deletes the old field node: the dialog must not keep pointing at it.
+    FormRubricator->RubricNode = nullptr;
+    if (result == bw::mrOk)
+        PutRubrics(FormRubricator->SelectedRubrics());
 }
 
 void TFormInstrument::PutRubrics(const QStringList& chosen)

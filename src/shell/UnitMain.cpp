@@ -27,12 +27,6 @@ void NotAvailableYet(const QString& command)
     bw::ShowMessage(QStringLiteral("Команда «%1» в этой версии программы недоступна.").arg(name));
 }
 
-void NotAvailableYet(const QList<QAction*>& actions)
-{
-    for (QAction* a : actions)
-        QObject::connect(a, &QAction::triggered, a, [a] { NotAvailableYet(a->toolTip().isEmpty() ? a->text() : a->toolTip()); });
-}
-
 TFormMain::TFormMain(QWidget* owner)
     : QMainWindow(owner)
 {

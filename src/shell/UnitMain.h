@@ -181,6 +181,9 @@ public:
     void NSaveProjectClick(QObject* Sender);
     void NSaveProjectAsClick(QObject* Sender);
     void NAutoSaveProjectClick(QObject* Sender);
+    // The month node count (src/export/MonthTool.cpp): verifies the control sums of a
+    // month's delivered "ansi" journal files and reports their number and node total.
+    void NCNTNodeClick(QObject* Sender);
     // Offers to save a modified project, then clears it unless the user cancelled or the
     // save failed. Modified still set afterwards means the old project stays.
     void CloseProjectQuery(QObject* Sender);
@@ -301,4 +304,3 @@ extern TFormMain* FormMain;
 
 // Says plainly that a command is not available in this build.
 void NotAvailableYet(const QString& command);
-void NotAvailableYet(const QList<QAction*>& actions);

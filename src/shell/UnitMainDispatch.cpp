@@ -23,9 +23,9 @@ bool JournalProject(const TFormMain& main)
 void RunWriter(const TFormMain& main)
 {
     if (JournalProject(main))
-        NotAvailableYet(QStringLiteral("XML журнала"));
+        FormError->WriteJournalXml();
     else
-        NotAvailableYet(QStringLiteral("XML книги"));
+        FormError->WriteBookXml();
 }
 
 }  // namespace
@@ -58,20 +58,20 @@ void TFormMain::NPreViewArticleHTMLClick(QObject*)
     FormError->Mode = bw::rmPreview;
     const bool titlePage = FormTree->PageControl1->currentIndex() == 0;
     if (!titlePage)
-        NotAvailableYet(QStringLiteral("Просмотр статьи"));
+        FormError->PreViewArticle();
     else if (JournalProject(*this))
-        NotAvailableYet(QStringLiteral("Просмотр титульного листа журнала"));
+        FormError->PreViewTitleJournal();
     else
-        NotAvailableYet(QStringLiteral("Просмотр титульного листа книги"));
+        FormError->PreViewTitleBook();
 }
 
 void TFormMain::NPreViewContentClick(QObject*)
 {
     FormError->Mode = bw::rmPreview;
     if (JournalProject(*this))
-        NotAvailableYet(QStringLiteral("Просмотр выпуска журнала"));
+        FormError->PreViewIssue();
     else
-        NotAvailableYet(QStringLiteral("Просмотр оглавления книги"));
+        FormError->PreViewContent();
 }
 
 void TFormMain::NFindErrorClick(QObject*)

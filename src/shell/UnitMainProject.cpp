@@ -32,7 +32,7 @@ void TFormMain::connectProjectCommands()
         }
         NAutoSaveProjectClick(NAutoSaveProject);
     });
-    NotAvailableYet({NCNTNode});
+    connect(NCNTNode, &QAction::triggered, this, [this] { NCNTNodeClick(NCNTNode); });
 }
 
 // --- Close query and clearing ----------------------------------------------------------------

@@ -1,13 +1,20 @@
 #include "shell/UnitTree.h"
 
+#include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
+#include "marking/UnitOperator.h"
+#include "marking/UnitPages.h"
+#include "marking/core/FieldCatalogue.h"
 #include "platform/Icons.h"
+#include "platform/Modal.h"
 #include "platform/System.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 
+#include <QComboBox>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <utility>
 
 TFormTree* FormTree = nullptr;
 
@@ -71,13 +78,26 @@ TFormTree::TFormTree(QWidget* owner)
     N3 = pmTree->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
     NDelArticle = item(pmTree, "NDelArticle", QStringLiteral("Удалить статью"));
-    // The tab strip's commands are the main window's.
-    connect(NPreViewHTML, &QAction::triggered, this, [] { FormMain->NPreViewArticleHTMLClick(FormMain->NPreViewArticleHTML); });
-    connect(NReMoveArticle, &QAction::triggered, this, [] { FormMain->NReMoveClick(FormMain->NReMove); });
-    connect(NDelArticle, &QAction::triggered, this, [] { FormMain->NArticleDeleteClick(FormMain->NArticleDelete); });
-    for (QAction* a : {N_EditNode, N_ChangeRUS, N_ChangeENG, N_ChangeBEL, N_ChangeFRE, N_ChangeGER, N_ChangeGEO,
-                       N_DelNode, N_FullCollapse, N_FullExpand})
-        connect(a, &QAction::triggered, this, [a] { NotAvailableYet(a->text()); });
+    using Handler = void (TFormTree::*)(QObject*);
+    const std::pair<QAction*, Handler> commands[] = {
+        {NPreViewHTML, &TFormTree::NPreViewHTMLClick},
+        {NReMoveArticle, &TFormTree::NReMoveArticleClick},
+        {NDelArticle, &TFormTree::NDelArticleClick},
+        {N_EditNode, &TFormTree::N_EditNodeClick},
+        {N_ChangeRUS, &TFormTree::N_ChangeRUSClick},
+        {N_ChangeENG, &TFormTree::N_ChangeRUSClick},
+        {N_ChangeBEL, &TFormTree::N_ChangeRUSClick},
+        {N_ChangeFRE, &TFormTree::N_ChangeRUSClick},
+        {N_ChangeGER, &TFormTree::N_ChangeRUSClick},
+        {N_ChangeGEO, &TFormTree::N_ChangeRUSClick},
+        {N_DelNode, &TFormTree::N_DelNodeClick},
+        {N_FullCollapse, &TFormTree::N_FullCollapseClick},
+        {N_FullExpand, &TFormTree::N_FullExpandClick},
+    };
+    for (const auto& [action, handler] : commands)
+        connect(action, &QAction::triggered, this, [this, action, handler] { (this->*handler)(action); });
+    connect(pmTV_Joutnal, &QMenu::aboutToShow, this, &TFormTree::pmTV_JoutnalPopup);
+    connect(pmTree, &QMenu::aboutToShow, this, &TFormTree::pmTreePopup);
 
     sbCollaps = new bw::TSpeedButton(StatusBar1);
     sbCollaps->setObjectName(QStringLiteral("sbCollaps"));
@@ -87,8 +107,8 @@ TFormTree::TFormTree(QWidget* owner)
     sbExpand->setObjectName(QStringLiteral("sbExpand"));
     sbExpand->setToolTip(QStringLiteral("Развернуть дерево"));
     sbExpand->setText(QStringLiteral("+"));
-    connect(sbCollaps, &QToolButton::clicked, N_FullCollapse, &QAction::trigger);
-    connect(sbExpand, &QToolButton::clicked, N_FullExpand, &QAction::trigger);
+    connect(sbCollaps, &QToolButton::clicked, this, [this] { N_FullCollapseClick(sbCollaps); });
+    connect(sbExpand, &QToolButton::clicked, this, [this] { N_FullExpandClick(sbExpand); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +135,7 @@ void TFormTree::AttachTree(TTreeView* tree)
     connect(tree, &TTreeView::RightButtonDown, this, &TFormTree::TV_TitleMouseDown);
     connect(tree, &QWidget::customContextMenuRequested, this,
             [this, tree](const QPoint& p) { pmTV_Joutnal->popup(tree->viewport()->mapToGlobal(p)); });
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { N_EditNode->trigger(); });
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { N_EditNodeClick(N_EditNode); });
 }
 
 void TFormTree::FormCreate()
@@ -245,4 +265,303 @@ void TFormTree::TV_TitleMouseDown(TTreeView* tree, QPoint position)
 {
     // The popup menu acts on the node under the pointer; on empty space on none.
     tree->Select(static_cast<TTreeNode*>(tree->itemAt(position)));
+}
+
+// --- Commands of the document trees ------------------------------------------------------------
+
+namespace {
+
+const QString kAuthor = QStringLiteral("Автор");
+const QString kReference = QStringLiteral("Ссылка");
+const QString kReferences = QStringLiteral("Ссылки");
+const QString kSection = QStringLiteral("Раздел");
+const QString kFiles = QStringLiteral("Файлы");
+const QString kRubrics = QStringLiteral("Рубрики");
+const QString kOlderDateKey = QStringLiteral("Дата выпуска");
+const QString kWarning = QStringLiteral("Предупреждение");
+constexpr int kNoSelectionFlags = 0x2020;  // OK, question
+constexpr int kConfirmFlags = 0x2031;      // OK and Cancel, exclamation
+constexpr int kRefusalFlags = 0x2010;      // OK, stop
+
+bool isValueNode(const TTreeNode* node)
+{
+    return node->Data() && node->Data()->FlagInfo != 0;
+}
+
+// Positions of the first "[" and of the first "]" of a text; the bracket is usable only
+// when both are there in this order.
+struct Bracket
+{
+    qsizetype open;
+    qsizetype close;
+    bool valid() const { return open >= 0 && close > open; }
+};
+
+Bracket bracketOf(const QString& text)
+{
+    return {text.indexOf(QLatin1Char('[')), text.indexOf(QLatin1Char(']'))};
+}
+
+// A field whose bracket holds three characters that are not a number: a language code.
+bool offersLanguageChange(const TTreeNode* node)
+{
+    if (isValueNode(node))
+        return false;
+    const QString text = node->Text();
+    const Bracket b = bracketOf(text);
+    if (!b.valid() || b.close - b.open - 1 != 3)
+        return false;
+    bool numeric = false;
+    const int number = text.mid(b.open + 1, 3).toInt(&numeric);
+    return !(numeric && number >= 0);
+}
+
+// The roots that are numbered in sequence on an article page.
+bool isNumberedRoot(const QString& text)
+{
+    return text.contains(kAuthor) || text.contains(kReference);
+}
+
+QObject* button(const char* name)
+{
+    return FormInstrument->Button(QString::fromLatin1(name));
+}
+
+// The book-file item whose caption is this file type, in the order of the menu (null: none).
+QAction* bookFileItem(const QString& type)
+{
+    const bw::catalogue::Popup* popup = bw::catalogue::FindPopup("pmBookFiles");
+    QMenu* menu = FormInstrument->Popup(QStringLiteral("pmBookFiles"));
+    if (!popup || !menu)
+        return nullptr;
+    for (const char* name :
+         {"N_BookFileCover", "N_BookFileContent", "N_BookFileEBook", "N_BookFileText", "N_BookFileFragment"}) {
+        for (const bw::catalogue::PopupItem& item : popup->items) {
+            if (qstrcmp(item.name, name) != 0 || QString::fromUtf8(item.caption) != type)
+                continue;
+            for (QAction* action : menu->actions())
+                if (action->objectName() == QLatin1String(name))
+                    return action;
+        }
+    }
+    return nullptr;
+}
+
+// The value editor on one value node; the editor stores the value itself when saved.
+void editInValueEditor(TTreeNode* value)
+{
+    FormEdit->EditedNode = value;
+    FormEdit->ShowModal();
+    // The node may be deleted later: the editor keeps no pointer to it.
+    FormEdit->EditedNode = nullptr;
+}
+
+}  // namespace
+
+void TFormTree::pmTV_JoutnalPopup()
+{
+    for (QAction* a : {N_EditNode, N_ChangeLang->menuAction(), N_DelNode, N_FullCollapse, N_FullExpand})
+        a->setVisible(false);
+    TTreeView* tree = CurrentTree();
+    if (tree->RootCount() == 0)
+        return;
+    for (QAction* a : {N_DelNode, N_FullCollapse, N_FullExpand})
+        a->setVisible(true);
+    if (const TTreeNode* node = SelectedNode(tree)) {
+        if (isValueNode(node))
+            N_EditNode->setVisible(true);
+        else
+            N_ChangeLang->menuAction()->setVisible(offersLanguageChange(node));
+    }
+}
+
+void TFormTree::pmTreePopup()
+{
+    const bool article = PageControl1->currentIndex() > 0;
+    NPreViewHTML->setText(article ? QStringLiteral("Просмотр статьи") : QStringLiteral("Просмотр титульного листа"));
+    NReMoveArticle->setVisible(article && PageControl1->count() > 2);
+    NDelArticle->setVisible(article);
+}
+
+void TFormTree::NPreViewHTMLClick(QObject*)
+{
+    FormMain->NPreViewArticleHTMLClick(FormMain->NPreViewArticleHTML);
+}
+
+void TFormTree::NReMoveArticleClick(QObject*)
+{
+    FormMain->NReMoveClick(FormMain->NReMove);
+}
+
+void TFormTree::NDelArticleClick(QObject*)
+{
+    FormMain->NArticleDeleteClick(FormMain->NArticleDelete);
+}
+
+void TFormTree::N_FullCollapseClick(QObject*)
+{
+    CurrentTree()->collapseAll();
+}
+
+void TFormTree::N_FullExpandClick(QObject*)
+{
+    CurrentTree()->expandAll();
+}
+
+void TFormTree::N_DelNodeClick(QObject*)
+{
+    TTreeNode* node = SelectedNode(CurrentTree());
+    if (!node) {
+        bw::MessageBox(QStringLiteral("Элемент для удаления не выбран!"), kWarning, kNoSelectionFlags);
+        return;
+    }
+    TTreeNode* parent = node->Parent();
+    // A value is named by its field; a value at the root (only a foreign project file
+    // holds one) by itself.
+    const QString name = isValueNode(node) && parent ? parent->Text() : node->Text();
+    if (bw::MessageBox(QStringLiteral("Подтвердите удаление элемента <") + name + QLatin1Char('>'), kWarning,
+                       kConfirmFlags)
+        != bw::IDOK)
+        return;
+
+    RenumberDone = 0;
+    m_authorListStale = false;
+    DeleteSubtree(node, node);
+    if (parent)
+        DeleteEmptyAncestors(parent);
+
+    // The author list follows renumbered authors while it is shown, and never keeps a
+    // deleted author.
+    if ((RenumberDone && FormInstrument->cbAuthor->isVisible()) || m_authorListStale)
+        FormInstrument->FillAuthorList();
+    const int page = PageControl1->currentIndex();
+    if (page > 0 && name.contains(kSection) && !FormInstrument->FindNode(nullptr, name, true))
+        PageControl1->setTabIcon(page, bw::ImageList2(imgArticleTab));
+    FormMain->Modified = 1;
+}
+
+void TFormTree::DeleteSubtree(TTreeNode* node, TTreeNode* stop)
+{
+    while (node) {
+        while (node->Count() > 0)
+            node = node->Item(node->Count() - 1);
+        TTreeNode* parent = node->Parent();
+        const bool done = node == stop;
+        DeleteNode(node);
+        if (done)
+            return;
+        node = parent;
+    }
+}
+
+void TFormTree::DeleteEmptyAncestors(TTreeNode* node)
+{
+    while (node && node->Count() == 0) {
+        TTreeNode* parent = node->Parent();
+        DeleteNode(node);
+        node = parent;
+    }
+}
+
+void TFormTree::DeleteNode(TTreeNode* node)
+{
+    RenumberSiblings(node);
+    const QComboBox* authors = FormInstrument->cbAuthor;
+    for (int i = 0; i < authors->count(); ++i)
+        if (authors->itemData(i).value<void*>() == node)
+            m_authorListStale = true;
+    if (FormEdit->EditedNode == node)
+        FormEdit->EditedNode = nullptr;
+    for (TTreeNode*& level : FormMain->LevelNodes)
+        if (level == node)
+            level = nullptr;
+    delete node;  // the payload goes with its node
+}
+
+void TFormTree::RenumberSiblings(TTreeNode* node)
+{
+    if (node->Parent() || PageControl1->currentIndex() <= 0 || !isNumberedRoot(node->Text()))
+        return;
+    RenumberDone = 1;
+    for (TTreeNode* next = node->GetNextSibling(); next && isNumberedRoot(next->Text());
+         next = next->GetNextSibling()) {
+        const QString text = next->Text();
+        const Bracket b = bracketOf(text);
+        if (!b.valid())
+            continue;
+        bool ok = false;
+        const int number = text.mid(b.open + 1, b.close - b.open - 1).toInt(&ok);
+        if (!ok || number == 0)
+            continue;
+        next->SetText(text.left(b.open + 1) + QString::number(number - 1) + text.mid(b.close));
+    }
+}
+
+void TFormTree::N_EditNodeClick(QObject*)
+{
+    TTreeNode* node = SelectedNode(CurrentTree());
+    if (!node)
+        return;
+    if (!isValueNode(node)) {
+        FormMain->Modified = 1;
+        return;
+    }
+    const TTreeNode* parent = node->Parent();
+    const QString field = parent ? parent->Text() : QString();
+    const QString group = parent && parent->Parent() ? parent->Parent()->Text() : QString();
+    namespace cat = bw::catalogue;
+
+    // The dialog fields: the field handler reads the value, shows its dialog and stores
+    // the answer itself.
+    if (field == cat::CaptionOf("sbDateUni") || field == kOlderDateKey) {
+        FormInstrument->sbDateUniClick(button("sbDateUni"));
+    } else if (field == cat::CaptionOf("sbBookYear")) {
+        FormInstrument->sbDateUniClick(button("sbBookYear"));
+    } else if (field == kRubrics) {
+        FormInstrument->sbRubricatorClick(button("sbRubricator"));
+    } else if (field == cat::CaptionOf("sbJournalPages")) {
+        FormPages->Value = node->Text();
+        FormInstrument->sbJournalPagesClick(button("sbJournalPages"));
+    } else if (field == cat::CaptionOf("sbOperator")) {
+        FormOperator->OperatorText = node->Text();
+        FormInstrument->sbOperatorClick(button("sbOperator"));
+    } else if (field == cat::CaptionOf("sbISSN")) {
+        FormInstrument->sbISSNClick(button("sbISSN"));
+    } else if (field == kReferences) {
+        editInValueEditor(node);
+    } else if (group == kFiles) {
+        if (QAction* item = bookFileItem(field))
+            FormInstrument->Put_BookFile(item);
+        else
+            FormInstrument->sbFilesClick(button("sbFiles"));
+    } else if (group == kReferences) {
+        editInValueEditor(node);
+    } else {
+        editInValueEditor(node);
+        FormMain->Modified = 1;
+    }
+}
+
+void TFormTree::N_ChangeRUSClick(QObject* Sender)
+{
+    TTreeView* tree = CurrentTree();
+    TTreeNode* node = SelectedNode(tree);
+    // Only a field with a language code in its bracket (what the menu offers it for).
+    if (!node || !offersLanguageChange(node))
+        return;
+    const QString code = bw::Caption(Sender).left(3);
+    const QString text = node->Text();
+    const QString renamed = text.left(text.indexOf(QLatin1Char('['))) + QLatin1Char('[') + code + QLatin1Char(']');
+    const TTreeNode* parent = node->Parent();
+    const int count = parent ? parent->Count() : tree->RootCount();
+    for (int i = 0; i < count; ++i) {
+        const TTreeNode* sibling = parent ? parent->Item(i) : tree->Root(i);
+        if (sibling->Text() == renamed) {
+            bw::MessageBox(QLatin1Char('<') + renamed + QLatin1Char('>'), QStringLiteral("Элемент уже существует !"),
+                           kRefusalFlags);
+            return;
+        }
+    }
+    node->SetText(renamed);
+    FormMain->Modified = 1;
 }

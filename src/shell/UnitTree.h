@@ -69,11 +69,41 @@ public:
     bool Docked() const;
     void FormCreate();
 
+    // --- Commands of the tree popup, the tab-strip popup and the status-bar buttons ---
+    // Show only the items that apply to the current tree and its selected node.
+    void pmTV_JoutnalPopup();
+    void pmTreePopup();
+    // Deletes the selected field or value (after a question), with the fields it leaves empty.
+    void N_DelNodeClick(QObject* Sender);
+    // Edits the selected value with its field's dialog or the value editor (also a double click).
+    void N_EditNodeClick(QObject* Sender);
+    // Gives the selected field the language code of the clicked item (its first three characters).
+    void N_ChangeRUSClick(QObject* Sender);
+    void N_FullCollapseClick(QObject* Sender);
+    void N_FullExpandClick(QObject* Sender);
+    // The tab strip's commands are the main window's.
+    void NPreViewHTMLClick(QObject* Sender);
+    void NReMoveArticleClick(QObject* Sender);
+    void NDelArticleClick(QObject* Sender);
+
+    // Deletion steps: node and all its descendants, last child first, up to stop.
+    void DeleteSubtree(TTreeNode* node, TTreeNode* stop);
+    // Deletes node and then each ancestor while it is left without children.
+    void DeleteEmptyAncestors(TTreeNode* node);
+    // Before a numbered root ("Автор [n]", "Ссылка [n]") of an article goes, the numbered
+    // roots after it move down by one.
+    void RenumberSiblings(TTreeNode* node);
+
 protected:
     void FormClose(bw::CloseAction& action) override;
 
 private:
+    // Frees one node with its payload, first dropping what other windows keep of it.
+    void DeleteNode(TTreeNode* node);
+
     int RenumberDone = 0;
+    // The author list of the marking panel pointed at a node that has been deleted.
+    bool m_authorListStale = false;
 };
 
 extern TFormTree* FormTree;

@@ -635,21 +635,6 @@ TEST_F(Handlers, RubricsReplaceTheFieldAndAnEmptyChoiceRemovesIt)
     EXPECT_EQ(valuesOf(nodeAt({"Рубрики"})), QStringList({"0315 История Азербайджана", "0200 Философия"}));
     FormInstrument->PutRubrics({});
     EXPECT_TRUE(rootTexts().isEmpty());
-    // The dialog itself is not available yet, and says so.
-    ModalScript script;
-    script.message("Рубрикатор");
-    FormInstrument->sbRubricatorClick(button("sbRubricator"));
-}
-
-TEST_F(Handlers, ReferenceButtonsSayTheyAreNotAvailable)
-{
-    OpenArticle();
-    putOnClipboard("Иванов И.И. Книга. М., 2001.");
-    ModalScript script;
-    script.message("Ссылки").message("Ссылки списком");
-    FormInstrument->sbLinkMouseUp(button("sbLink"));
-    FormInstrument->sbLinkListMouseUp(button("sbLinkList"));
-    EXPECT_TRUE(rootTexts().isEmpty());
 }
 
 TEST_F(Handlers, AuthorUnionMergesTheSecondHalfIntoTheFirst)

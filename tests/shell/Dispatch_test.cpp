@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
 
@@ -38,44 +39,40 @@ TEST_F(Dispatch, EachRunCommandWritesItsModeThenRunsWhatFitsKindAndPage)
         bool articlePage;
         std::function<void()> command;
         int mode;
-        const char* runs;
+        const char* file;  // what the chosen writer or preview leaves in the start folder
     };
     const Case cases[] = {
-        {"TitleJournal", "журнал", false, [] { FormMain->NPreViewArticleHTML->trigger(); }, rmPreview, "титульного листа журнала"},
-        {"TitleBook", "книга", false, [] { FormMain->tbPreViewHTML->trigger(); }, rmPreview, "титульного листа книги"},
-        {"ArticleJournal", "журнал", true, [] { FormMain->NPreViewArticleHTML->trigger(); }, rmPreview, "«Просмотр статьи»"},
-        {"ArticleBook", "книга", true, [] { FormMain->tbPreViewHTML->trigger(); }, rmPreview, "«Просмотр статьи»"},
-        {"IssueJournal", "журнал", true, [] { FormMain->NPreViewContent->trigger(); }, rmPreview, "выпуска журнала"},
-        {"ContentBook", "книга", false, [] { FormMain->tbPreViewIssue->trigger(); }, rmPreview, "оглавления книги"},
-        {"CheckJournal", "журнал", true, [] { FormMain->NFindError->trigger(); }, rmTest, "XML журнала"},
-        {"CheckBook", "книга", false, [] { FormMain->tbFindError->trigger(); }, rmTest, "XML книги"},
-        {"UnicodeJournal", "журнал", false, [] { FormMain->tbRunXML_unicode->trigger(); }, rmUnicode, "XML журнала"},
-        {"UnicodeBook", "книга", true, [] { FormMain->NRunXML_UNICODE->trigger(); }, rmUnicode, "XML книги"},
+        {"TitleJournal", "журнал", false, [] { FormMain->NPreViewArticleHTML->trigger(); }, rmPreview, "view_title.html"},
+        {"TitleBook", "книга", false, [] { FormMain->tbPreViewHTML->trigger(); }, rmPreview, "view_title.html"},
+        {"ArticleJournal", "журнал", true, [] { FormMain->NPreViewArticleHTML->trigger(); }, rmPreview, "view_article.html"},
+        {"ArticleBook", "книга", true, [] { FormMain->tbPreViewHTML->trigger(); }, rmPreview, "view_article.html"},
+        {"IssueJournal", "журнал", true, [] { FormMain->NPreViewContent->trigger(); }, rmPreview, "view_issue.html"},
+        {"ContentBook", "книга", false, [] { FormMain->tbPreViewIssue->trigger(); }, rmPreview, "view_content.html"},
+        {"CheckJournal", "журнал", true, [] { FormMain->NFindError->trigger(); }, rmTest, "journal_test.xml"},
+        {"CheckBook", "книга", false, [] { FormMain->tbFindError->trigger(); }, rmTest, "book_test.xml"},
+        {"UnicodeJournal", "журнал", false, [] { FormMain->tbRunXML_unicode->trigger(); }, rmUnicode, "journal_unicode.xml"},
+        {"UnicodeBook", "книга", true, [] { FormMain->NRunXML_UNICODE->trigger(); }, rmUnicode, "book_unicode.xml"},
         // The "ansi" items stay disabled; their handler is complete all the same.
-        {"AnsiJournal", "журнал", false, [] { FormMain->NRunXML_ANSIClick(FormMain->NRunXML_ANSI); }, rmAnsi, "XML журнала"},
-        {"AnsiBook", "книга", false, [] { FormMain->NRunXML_ANSIClick(FormMain->tbRunXML_ansi); }, rmAnsi, "XML книги"},
+        {"AnsiJournal", "журнал", false, [] { FormMain->NRunXML_ANSIClick(FormMain->NRunXML_ANSI); }, rmAnsi, "journal_ansi.xml"},
+        {"AnsiBook", "книга", false, [] { FormMain->NRunXML_ANSIClick(FormMain->tbRunXML_ansi); }, rmAnsi, "book_ansi.xml"},
         // A kind other than "журнал" is a book.
-        {"OtherKindIsBook", "Журнал", false, [] { FormMain->NFindError->trigger(); }, rmTest, "XML книги"},
+        {"OtherKindIsBook", "Журнал", false, [] { FormMain->NFindError->trigger(); }, rmTest, "book_test.xml"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         bw::test::ResetProject();
+        QTemporaryDir start;
+        FormMain->StartDir = start.path();
         FormMain->TypeProject = QString::fromUtf8(c.kind);
         if (c.articlePage)
             AddArticlePage();
         FormError->Mode = (c.mode + 1) % 4;
-        QStringList said;
-        int modeWhenRun = -1;
-        setModalHandler([&](ModalRequest& r) {
-            said << r.text;
-            modeWhenRun = FormError->Mode;
-            return IDOK;
-        });
+        // An empty project: the runs report their errors; every question is answered.
+        setModalHandler([](ModalRequest& r) { return r.kind == ModalKind::MessageBox ? IDOK : 0; });
         c.command();
         setModalHandler({});
-        ASSERT_EQ(said.size(), 1) << c.name;
-        EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.runs))) << c.name << ": " << said[0].toStdString();
-        EXPECT_TRUE(said[0].contains(QStringLiteral("недоступна"))) << c.name;
-        EXPECT_EQ(modeWhenRun, c.mode) << c.name;
+        EXPECT_EQ(FormError->Mode, c.mode);
+        EXPECT_EQ(QDir(start.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(c.file)});
     }
 }
 

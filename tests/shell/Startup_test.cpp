@@ -40,7 +40,7 @@ TEST_F(Startup, CreateAndShowLeaveTheDocumentedState)
     EXPECT_EQ(FormMain->TypeProject, QStringLiteral("журнал"));
     EXPECT_EQ(FormMain->pTypeProject->text(), QStringLiteral("журнал"));
     EXPECT_EQ(FormMain->windowTitle(), QStringLiteral("Brindlewick 3  - [ журнал ]  - Безымянный"));
-    EXPECT_EQ(FormMain->StartDir, QDir::currentPath());
+    EXPECT_EQ(StartDirAtCreation(), QDir::currentPath());
     EXPECT_EQ(FormMain->PlatformId, 2);
     EXPECT_EQ(FormMain->RtfCharsetFix, 0);  // code page 1252 maps 0xC8 to U+00C8 here
     EXPECT_EQ(FormMain->AutoAuthorUnion, 0);
@@ -158,12 +158,4 @@ TEST_F(Startup, ViewCommandsDockAndFloatTheWindows)
     EXPECT_FALSE(FormMain->PanelError->isHidden());
     EXPECT_FALSE(FormMain->Splitter2->handle(1)->isHidden());
     EXPECT_EQ(FormMain->Splitter2->sizes().value(1), 96);  // screen height / 8
-}
-
-TEST_F(Startup, LaterCommandsSayTheyAreNotAvailable)
-{
-    ModalScript script;
-    script.message(QStringLiteral("недоступна"));
-    FormMain->NFindError->trigger();
-    EXPECT_TRUE(script.Done());
 }

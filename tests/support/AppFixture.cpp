@@ -13,12 +13,15 @@
 namespace bw::test {
 
 namespace {
+QString g_startDir;
+
 void ensureForms()
 {
     if (FormMain)
         return;
     sys::SetScreenSizeForTests(QSize(1024, 768));  // the size limits depend on it
     CreateForms();
+    g_startDir = FormMain->StartDir;
     FormMain->show();
     QApplication::processEvents();
 }
@@ -40,14 +43,27 @@ void ResetProject()
     FormTree->UpdatePageView();
 }
 
+QString AppFixture::StartDirAtCreation()
+{
+    return g_startDir;
+}
+
 void AppFixture::SetUp()
 {
     ensureForms();
     ResetProject();
+    // Work files, XML and previews go to the start folder: a test's own folder.
+    FormMain->StartDir = tempDir.path();
+    // Their pages are made without a browser (the sanitizer build runs these tests);
+    // browser tests put the program's own pages back.
+    TFormError::MakeXmlPage = [](QWidget* owner) { return new QWidget(owner); };
+    TFormError::MakePreviewPage = [](QWidget* owner) { return new QWidget(owner); };
 }
 
 void AppFixture::TearDown()
 {
+    TFormError::MakeXmlPage = {};
+    TFormError::MakePreviewPage = {};
     setModalHandler({});
 }
 

@@ -23,6 +23,9 @@ protected:
     // Adds a node with a fresh payload (as marking does; field nodes re-sort the tree).
     static TTreeNode* AddNode(TTreeView* tree, TTreeNode* parent, const QString& text, int placeIndex, int flagInfo);
 
+    // The start folder the main window took at creation (each test then gets its own).
+    static QString StartDirAtCreation();
+
     QTemporaryDir tempDir;
 };
 

@@ -1,0 +1,575 @@
+// The delivery file of a book: the title record and every article, element by element in
+// document order, each field checked at the moment it is written.
+#include "export/UnitControl.h"
+#include "export/UnitError.h"
+
+#include "export/core/WriterText.h"
+#include "marking/core/FieldCatalogue.h"
+#include "shell/UnitMain.h"
+#include "shell/UnitPageArticle.h"
+#include "shell/UnitTree.h"
+
+#include <initializer_list>
+
+namespace {
+
+using bw::catalogue::CaptionOf;
+
+const QString kNoData = QStringLiteral("нет данных");
+const QString kArrow = QStringLiteral(" -> ");
+
+// A value has data when it exists and does not read "нет данных".
+bool HasData(const TTreeNode* value)
+{
+    return value && value->Text() != kNoData;
+}
+
+// A label put into the document as it stands, made safe for XML: the characters that
+// XML cannot carry (control characters, unpaired surrogates) dropped, "&", "<" and ">"
+// escaped, and quotes too when it stands in an attribute.
+QString XmlLabel(const QString& text, bool attribute = false)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += text.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x09))
+            continue;
+        kept += c;
+    }
+    return attribute ? bw::EscapeXmlAttribute(kept) : bw::EscapeXml(kept);
+}
+
+// An opening tag with one attribute: name="value".
+QString OpenTag(const QString& tag, const QString& attribute, const QString& value)
+{
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + XmlLabel(value, true)
+        + QStringLiteral("\">");
+}
+
+// Every sibling containing caption among the children of parent (the top-level nodes
+// when parent is null), in tree order. The fields of one key stand next to each other
+// in a sorted tree; walking them all also reaches one that another node separates from
+// the others, so that no marked field is left out of the document.
+QList<TTreeNode*> NodesContaining(TTreeView* tree, TTreeNode* parent, const QString& caption)
+{
+    QList<TTreeNode*> nodes;
+    const int count = parent ? parent->Count() : tree->RootCount();
+    for (int i = 0; i < count; ++i) {
+        TTreeNode* node = parent ? parent->Item(i) : tree->Root(i);
+        if (node->Text().contains(caption))
+            nodes << node;
+    }
+    return nodes;
+}
+
+// The child of parent whose text is caption exactly. The fields of a book group carry
+// no suffix, and "Название" is part of "Название тома" and "Название серии".
+TTreeNode* ExactChild(TTreeNode* parent, const QString& caption)
+{
+    for (int i = 0; i < parent->Count(); ++i)
+        if (parent->Item(i)->Text() == caption)
+            return parent->Item(i);
+    return nullptr;
+}
+
+// The caption of a named item of a popup menu of the catalogue.
+QString PopupCaption(const char* popup, const char* item)
+{
+    for (const bw::catalogue::PopupItem& i : bw::catalogue::FindPopup(popup)->items)
+        if (qstrcmp(i.name, item) == 0)
+            return QString::fromUtf8(i.caption);
+    return QString();
+}
+
+class BookWriter
+{
+public:
+    BookWriter(TFormError& error, TFormError::XmlRun& run)
+        : E(error), Run(run), Markup(FormMain->PlatformId > 1)
+    {
+    }
+
+    void Write();
+
+private:
+    void Line(int level, const QString& text) { E.WriteElement(level, text, QString(), nullptr); }
+    // One value line: indent, <tag>, the converted value, </tag>.
+    void Element(int level, const QString& tag, TTreeNode* value)
+    {
+        E.WriteElement(level, QLatin1Char('<') + tag + QLatin1Char('>'), QStringLiteral("</") + tag + QLatin1Char('>'),
+                       value);
+    }
+    void SetMarkup(int flags)
+    {
+        if (Markup)
+            E.ValueFlag = flags;
+    }
+    void Row(const QString& place, int code) { E.AddError(Page, place, code); }
+    static QString Lang(const QString& lang) { return QStringLiteral(" [") + lang + QLatin1Char(']'); }
+    // The first value of a top-level field of the tree.
+    static TTreeNode* TopValue(TTreeView* tree, const QString& key)
+    {
+        return TFormError::GetValueNode(TFormError::FindNode(tree, nullptr, key), nullptr);
+    }
+    // A required top-level field of the title: written when its value has data, else
+    // error 1. Returns the value written or null.
+    TTreeNode* Required(const QString& tag, const QString& key);
+
+    void OperatorCard();
+    void TitleRecord();
+    void Rubrics();
+    void BookGroups();
+    void Article(int page);
+    void Sections(TTreeView* tree);
+    void ArticlePages(TTreeView* tree);
+    void Titles(TTreeView* tree);
+    // Shared by the title record (level b = 3) and the articles (b = 5).
+    void Authors(TTreeView* tree, int b);
+    void Author(TTreeView* tree, TTreeNode* author, int b);
+    void Abstracts(TTreeView* tree, const QString& key, int b);
+    // A code field: its key (the caption of its button or menu item, "Другие коды"
+    // without the menu's trailing blanks), its element, whether it is a confirmation row.
+    struct Code
+    {
+        const char* key;
+        const char* tag;
+        bool controlRow = false;
+    };
+    void Codes(TTreeView* tree, int b, std::initializer_list<Code> codes);
+    void Keywords(TTreeView* tree, int b);
+    void References(TTreeView* tree, int b);
+    void Files(TTreeView* tree, const QString& key, int b);
+
+    TFormError& E;
+    TFormError::XmlRun& Run;
+    const bool Markup;
+    TTreeView* Title = FormTree->TV_Title;
+
+    // The page being written and its place prefix.
+    int Page = 0;
+    QString Prefix = QStringLiteral("Титульный лист -> ");
+
+    QString BookPages;
+    QString ArticlePagesText;  // of the last article that had pages
+    QString SeenPages;         // "<" + pages + ">" of every article so far
+};
+
+TTreeNode* BookWriter::Required(const QString& tag, const QString& key)
+{
+    TTreeNode* value = TopValue(Title, key);
+    if (!HasData(value)) {
+        Row(Prefix + key, 1);
+        return nullptr;
+    }
+    Element(3, tag, value);
+    return value;
+}
+
+void BookWriter::Write()
+{
+    Line(1, QStringLiteral("<book>"));
+    OperatorCard();
+    FormMain->StatusBarMain->SetPanelText(1, QStringLiteral("0"));
+    TitleRecord();
+    Line(3, QStringLiteral("<articles>"));
+    FormMain->ProgressBar1->setValue(1);
+    const int articles = FormTree->ArticleCount();
+    for (int page = 1; page <= articles; ++page) {
+        FormMain->StatusBarMain->SetPanelText(1, QString::number(page));
+        FormMain->StatusBarMain->repaint();
+        Article(page);
+        FormMain->ProgressBar1->setValue(FormMain->ProgressBar1->value() + 1);
+    }
+    Line(3, QStringLiteral("</articles>"));
+    FormMain->ProgressBar1->setValue(1);
+    Line(1, QStringLiteral("</book>"));
+
+    if (articles == 0) {
+        FormControl->IssuePages.clear();
+        FormControl->LastArticlePages.clear();
+        return;
+    }
+    // A last article of one page ends on that page.
+    E.ComparePages(BookPages, TFormError::LastPage(BookPages), ArticlePagesText, TFormError::LastPage(ArticlePagesText),
+                   articles,
+                   QStringLiteral("Статья ") + FormTree->PageControl1->tabText(articles) + kArrow
+                       + CaptionOf("sbArticlePages"));
+}
+
+void BookWriter::OperatorCard()
+{
+    Line(3, QStringLiteral("<operCard>"));
+    const QString key = CaptionOf("sbOperator");
+    TTreeNode* value = TopValue(Title, key);
+    if (HasData(value))
+        Element(4, QStringLiteral("operator"), value);
+    else
+        Row(Prefix + key, 1);
+    E.WriteRunCard(Run, 4, QStringLiteral("cntNode"));
+    Line(3, QStringLiteral("</operCard>"));
+}
+
+void BookWriter::TitleRecord()
+{
+    const QString typeKey = CaptionOf("sbBookType");
+    if (TTreeNode* type = TFormError::FindNode(Title, nullptr, typeKey))
+        Line(3, QStringLiteral("<bookType>") + XmlLabel(TFormError::GetLangCode(type)) + QStringLiteral("</bookType>"));
+    else
+        Row(Prefix + typeKey, 1);
+
+    Rubrics();
+    if (TTreeNode* date = Required(QStringLiteral("dateUni"), CaptionOf("sbBookYear")))
+        E.AddControlRow(QStringLiteral("Дата"), date);
+    Required(QStringLiteral("publ"), CaptionOf("sbBookPubl"));
+    Required(QStringLiteral("placePubl"), CaptionOf("sbBookPlacePubl"));
+    if (TTreeNode* pages = Required(QStringLiteral("pages"), CaptionOf("sbBookPages")))
+        BookPages = pages->Text();
+
+    Authors(Title, 3);
+    BookGroups();
+
+    const struct { const char* button; const char* tag; const char* row; } numbers[] = {
+        {"sbBookVolume", "volume", "Том"},
+        {"sbBookSeries", "series", "Номер серии"},
+    };
+    for (const auto& n : numbers) {
+        TTreeNode* value = TopValue(Title, CaptionOf(n.button));
+        if (!HasData(value))
+            continue;
+        Element(3, QLatin1String(n.tag), value);
+        E.AddControlRow(QString::fromUtf8(n.row), value);
+    }
+
+    Abstracts(Title, CaptionOf("sbBookAbstract"), 3);
+    Codes(Title, 3, {{"ISBN", "isbn", true}, {"Код УДК", "udk"}, {"Код ББК", "bbk"}, {"Другие коды", "otherCode"}});
+    Keywords(Title, 3);
+    References(Title, 3);
+    Files(Title, CaptionOf("sbBookFiles"), 3);
+}
+
+void BookWriter::Rubrics()
+{
+    TTreeNode* field = TFormError::FindNode(Title, nullptr, QStringLiteral("Рубрики"));
+    bool opened = false;
+    for (TTreeNode* rubric = TFormError::GetValueNode(field, nullptr); rubric;
+         rubric = TFormError::GetValueNode(field, rubric)) {
+        if (!HasData(rubric))
+            continue;
+        if (!opened)
+            Line(3, QStringLiteral("<rubrics>"));
+        opened = true;
+        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
+        Element(4, QStringLiteral("rubric"), rubric);
+    }
+    if (opened)
+        Line(3, QStringLiteral("</rubrics>"));
+}
+
+void BookWriter::BookGroups()
+{
+    const QString key = CaptionOf("sbBook");
+    const QList<TTreeNode*> groups = NodesContaining(Title, nullptr, key);
+    if (groups.isEmpty())
+        Row(Prefix + key, 1);
+    const QString titleKey = CaptionOf("sbBookTitle");
+    for (TTreeNode* group : groups) {
+        const QString lang = TFormError::GetLangCode(group);
+        Line(3, OpenTag(QStringLiteral("bookInfo"), QStringLiteral("lang"), lang));
+        TTreeNode* title = TFormError::GetValueNode(ExactChild(group, titleKey), nullptr);
+        if (HasData(title)) {
+            Element(4, QStringLiteral("title"), title);
+            E.AddControlRow(key, title);
+        } else {
+            Row(Prefix + key + Lang(lang) + kArrow + titleKey, 1);
+        }
+        const struct { const char* button; const char* tag; } details[] = {
+            {"sbBookTitleAdd", "titleAdd"},   {"sbRepublish", "reedit"},       {"sbBookNote", "note"},
+            {"sbBookResponsibility", "resp"}, {"sbBookVolumeName", "volName"}, {"sbBookSeriesName", "serName"},
+        };
+        for (const auto& d : details) {
+            TTreeNode* value = TFormError::GetValueNode(ExactChild(group, CaptionOf(d.button)), nullptr);
+            if (HasData(value))
+                Element(4, QLatin1String(d.tag), value);
+        }
+        Line(3, QStringLiteral("</bookInfo>"));
+    }
+}
+
+void BookWriter::Authors(TTreeView* tree, int b)
+{
+    const QList<TTreeNode*> authors = NodesContaining(tree, nullptr, CaptionOf("sbAuthor"));
+    if (authors.isEmpty())
+        return;
+    Line(b, QStringLiteral("<authors>"));
+    for (TTreeNode* author : authors)
+        Author(tree, author, b);
+    Line(b, QStringLiteral("</authors>"));
+}
+
+void BookWriter::Author(TTreeView* tree, TTreeNode* author, int b)
+{
+    const QString number = TFormError::GetLangCode(author);
+    Line(b + 1, OpenTag(QStringLiteral("author"), QStringLiteral("num"), number));
+    const bool correspondent = TFormError::FindNode(tree, author, CaptionOf("sbCorrespondent")) != nullptr;
+    Line(b + 2, correspondent ? QStringLiteral("<correspondent>1</correspondent>")
+                              : QStringLiteral("<correspondent>0</correspondent>"));
+
+    const QString authorPlace =
+        Prefix + CaptionOf("sbAuthor") + Lang(number) + kArrow + QStringLiteral("Транслитерация");
+    // Every language of the author, also one that the correspondent flag sorts apart
+    // from the others.
+    for (TTreeNode* language : NodesContaining(tree, author, QStringLiteral("Транслитерация"))) {
+        const QString lang = TFormError::GetLangCode(language);
+        const QString place = authorPlace + Lang(lang);
+        Line(b + 2, OpenTag(QStringLiteral("individInfo"), QStringLiteral("lang"), lang));
+
+        // A field written when its value has data; w0 when it has none (the surname
+        // is expected in every language, the others only once marked). Returns the
+        // converted size, 0 when nothing was written.
+        auto detail = [&](const char* button, const char* tag, bool expected) {
+            TTreeNode* node = TFormError::FindNode(tree, language, CaptionOf(button));
+            TTreeNode* value = TFormError::GetValueNode(node, nullptr);
+            if (HasData(value)) {
+                Element(b + 3, QLatin1String(tag), value);
+                return E.LastValueLength;
+            }
+            if (expected || node)
+                Row(place + kArrow + CaptionOf(button), 0);
+            return 0;
+        };
+        const int surname = detail("sbSurname", "surname", true);
+        const int initials = detail("sbInitials", "initials", false);
+        // An article's author named without initials.
+        if (Page > 0 && surname > 0 && initials <= 0)
+            Row(place, -2);
+        const struct { const char* button; const char* tag; int limit; } details[] = {
+            {"sbPlaceWork", "orgName", 900},
+            {"sbEmail", "email", 100},
+            {"sbAddress", "address", 900},
+            {"sbOtherInfo", "otherInfo", 900},
+        };
+        for (const auto& d : details) {
+            if (detail(d.button, d.tag, false) > d.limit)
+                Row(place + kArrow + CaptionOf(d.button), d.limit);
+        }
+        Line(b + 2, QStringLiteral("</individInfo>"));
+    }
+    Line(b + 1, QStringLiteral("</author>"));
+}
+
+void BookWriter::Abstracts(TTreeView* tree, const QString& key, int b)
+{
+    bool opened = false;
+    for (TTreeNode* abstract : NodesContaining(tree, nullptr, key)) {
+        const QString lang = TFormError::GetLangCode(abstract);
+        TTreeNode* value = TFormError::GetValueNode(abstract, nullptr);
+        if (!HasData(value)) {
+            Row(Prefix + key + Lang(lang), 0);
+            continue;
+        }
+        if (!opened)
+            Line(b, QStringLiteral("<abstracts>"));
+        opened = true;
+        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
+        E.WriteElement(b + 1, OpenTag(QStringLiteral("abstract"), QStringLiteral("lang"), lang),
+                       QStringLiteral("</abstract>"), value);
+    }
+    if (opened)
+        Line(b, QStringLiteral("</abstracts>"));
+}
+
+void BookWriter::Codes(TTreeView* tree, int b, std::initializer_list<Code> codes)
+{
+    Line(b, QStringLiteral("<codes>"));
+    for (const Code& c : codes) {
+        const QString key = QString::fromUtf8(c.key);
+        TTreeNode* field = TFormError::FindNode(tree, nullptr, key);
+        TTreeNode* value = TFormError::GetValueNode(field, nullptr);
+        if (HasData(value)) {
+            Element(b + 1, QLatin1String(c.tag), value);
+            if (c.controlRow)
+                E.AddControlRow(key, value);
+        } else if (field) {
+            Row(Prefix + key, 0);
+        }
+    }
+    Line(b, QStringLiteral("</codes>"));
+}
+
+void BookWriter::Keywords(TTreeView* tree, int b)
+{
+    const QString key = QStringLiteral("Ключевые слова");
+    bool opened = false;
+    for (TTreeNode* group : NodesContaining(tree, nullptr, key)) {
+        const QString lang = TFormError::GetLangCode(group);
+        bool groupOpened = false;
+        for (TTreeNode* keyword = TFormError::GetValueNode(group, nullptr); keyword;
+             keyword = TFormError::GetValueNode(group, keyword)) {
+            if (!HasData(keyword))
+                continue;
+            if (!opened)
+                Line(b, QStringLiteral("<keywords>"));
+            opened = true;
+            if (!groupOpened)
+                Line(b + 1, OpenTag(QStringLiteral("kwdGroup"), QStringLiteral("lang"), lang));
+            groupOpened = true;
+            SetMarkup(bw::mfItalicBold | bw::mfSupSub);
+            Element(b + 2, QStringLiteral("keyword"), keyword);
+            if (E.LastValueLength > 100)
+                Row(Prefix + QStringLiteral("Ключевое слово"), -100);
+        }
+        if (groupOpened)
+            Line(b + 1, QStringLiteral("</kwdGroup>"));
+        else
+            Row(Prefix + key + Lang(lang), 0);
+    }
+    if (opened)
+        Line(b, QStringLiteral("</keywords>"));
+}
+
+void BookWriter::References(TTreeView* tree, int b)
+{
+    TTreeNode* field = TFormError::FindNode(tree, nullptr, QStringLiteral("Ссылки"));
+    bool opened = false;
+    for (TTreeNode* reference = TFormError::GetValueNode(field, nullptr); reference;
+         reference = TFormError::GetValueNode(field, reference)) {
+        if (!HasData(reference))
+            continue;
+        if (!opened)
+            Line(b, QStringLiteral("<references>"));
+        opened = true;
+        Element(b + 1, QStringLiteral("reference"), reference);
+        if (E.LastValueLength > 500)
+            Row(Prefix + QStringLiteral("Ссылка"), -500);
+    }
+    if (opened)
+        Line(b, QStringLiteral("</references>"));
+}
+
+void BookWriter::Files(TTreeView* tree, const QString& key, int b)
+{
+    Line(b, QStringLiteral("<files>"));
+    TTreeNode* field = TFormError::FindNode(tree, nullptr, key);
+    if (!field)
+        Row(Prefix + key, 0);
+    const struct { const char* item; const char* tag; } kinds[] = {
+        {"N_BookFileCover", "cover"},    {"N_BookFileContent", "content"},   {"N_BookFileEBook", "ebook"},
+        {"N_BookFileText", "plainText"}, {"N_BookFileFragment", "fragment"},
+    };
+    for (int i = 0; field && i < field->Count(); ++i) {
+        TTreeNode* type = field->Item(i);
+        TTreeNode* value = TFormError::GetValueNode(type, nullptr);
+        // A file reading "нет данных" is no file to deliver.
+        if (!HasData(value))
+            continue;
+        for (const auto& k : kinds) {
+            if (type->Text() == PopupCaption("pmBookFiles", k.item)) {
+                Element(b + 1, QLatin1String(k.tag), value);
+                break;
+            }
+        }
+    }
+    Line(b, QStringLiteral("</files>"));
+}
+
+void BookWriter::Article(int page)
+{
+    Page = page;
+    Prefix = QStringLiteral("Статья ") + FormTree->PageControl1->tabText(page) + kArrow;
+    TTreeView* tree = FormTree->Article(page)->TV_Article;
+
+    Sections(tree);
+    Line(4, QStringLiteral("<article>"));
+    ArticlePages(tree);
+    TTreeNode* type = TFormError::FindNode(tree, nullptr, CaptionOf("sbArtType"));
+    Line(5, QStringLiteral("<artType>") + (type ? XmlLabel(TFormError::GetLangCode(type)) : QStringLiteral("ANY"))
+                + QStringLiteral("</artType>"));
+    Authors(tree, 5);
+    Titles(tree);
+    Abstracts(tree, CaptionOf("sbAbstract"), 5);
+    Codes(tree, 5, {{"Код УДК", "udk"}, {"Код ББК", "bbk"}, {"ГСНТИ", "gsnti"}, {"Другие коды", "otherCode"}});
+    Keywords(tree, 5);
+    References(tree, 5);
+    Files(tree, CaptionOf("sbBookArticleFiles"), 5);
+    Line(4, QStringLiteral("</article>"));
+}
+
+void BookWriter::Sections(TTreeView* tree)
+{
+    const QString key = CaptionOf("sbSubject");
+    bool opened = false;
+    for (TTreeNode* section : NodesContaining(tree, nullptr, key)) {
+        TTreeNode* value = TFormError::GetValueNode(section, nullptr);
+        if (!HasData(value)) {
+            Row(Prefix + key, 0);
+            continue;
+        }
+        if (!opened)
+            Line(4, QStringLiteral("<section>"));
+        opened = true;
+        SetMarkup(bw::mfSupSub);
+        E.WriteElement(5, OpenTag(QStringLiteral("secTitle"), QStringLiteral("lang"), TFormError::GetLangCode(section)),
+                       QStringLiteral("</secTitle>"), value);
+        if (E.LastValueLength > 200)
+            Row(Prefix + key, 200);
+    }
+    if (opened)
+        Line(4, QStringLiteral("</section>"));
+}
+
+void BookWriter::ArticlePages(TTreeView* tree)
+{
+    const QString key = CaptionOf("sbArticlePages");
+    TTreeNode* value = TopValue(tree, key);
+    if (!HasData(value)) {
+        Row(Prefix + key, 1);
+        return;
+    }
+    Element(5, QStringLiteral("pages"), value);
+    const QString item = QLatin1Char('<') + value->Text() + QLatin1Char('>');
+    if (SeenPages.contains(item))
+        Row(Prefix + key, 2);
+    else
+        SeenPages += item;
+    ArticlePagesText = value->Text();
+}
+
+void BookWriter::Titles(TTreeView* tree)
+{
+    const QString key = CaptionOf("sbArtTitle");
+    const QList<TTreeNode*> titles = NodesContaining(tree, nullptr, key);
+    if (titles.isEmpty())
+        Row(Prefix + key, 1);
+    Line(5, QStringLiteral("<artTitles>"));
+    for (TTreeNode* title : titles) {
+        const QString lang = TFormError::GetLangCode(title);
+        TTreeNode* value = TFormError::GetValueNode(title, nullptr);
+        if (!HasData(value)) {
+            Row(Prefix + key + Lang(lang), 1);
+            continue;
+        }
+        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
+        E.WriteElement(6, OpenTag(QStringLiteral("artTitle"), QStringLiteral("lang"), lang), QStringLiteral("</artTitle>"),
+                       value);
+    }
+    Line(5, QStringLiteral("</artTitles>"));
+}
+
+}  // namespace
+
+void TFormError::WriteBookXml()
+{
+    XmlRun run;
+    // A book run keeps the full-text names of the last journal run: it has none of its own.
+    if (!BeginXmlRun(run, QStringLiteral("book"), MakeBookFileStem(), true))
+        return;
+    BookWriter(*this, run).Write();
+    FinishXmlRun(run);
+}
