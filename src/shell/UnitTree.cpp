@@ -25,7 +25,8 @@ TFormTree::TFormTree(QWidget* owner)
     setWindowTitle(QStringLiteral("Дерево элементов"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
 
-    StatusBar1 = new bw::TStatusBar({100, 90, 50}, this);
+    // The last panel takes the rest of the row: it shows value counts and the control sum.
+    StatusBar1 = new bw::TStatusBar({100, 90, -1}, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->Panel(0)->setFrameShape(QFrame::NoFrame);
     StatusBar1->Panel(2)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
