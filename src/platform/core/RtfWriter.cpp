@@ -19,7 +19,7 @@
 // - A character that code page 1251 has is written as itself when it is printable ASCII
 //   (\ { } escaped with a backslash) and as \'hh (lower-case hex) otherwise; any other
 //   UTF-16 unit as \uN? with N signed 16-bit (above 32767 negative), so characters
-//   beyond the BMP are two of them; "?" is the one stand-in the converter skips. A tab is \tab, a soft line break (U+2028) \line.
+//   beyond the BMP are two of them; "?" is the one stand-in the converter skips. A tab is \tab; a soft line break (U+2028) ends the paragraph, as \par.
 //   Embedded objects (U+FFFC) are not written.
 // - Every paragraph ends with \par CR LF, the last one included; no other raw line break
 //   is written. Before the last \par, italic and superscript/subscript are closed, so
@@ -264,7 +264,10 @@ private:
                 continue;
             }
             if (c == QChar::LineSeparator) {
-                word("line");
+                // A soft line break is stored as a paragraph break: the converter to text
+                // ignores \line, which would glue the words on both sides together.
+                needBlank_ = false;
+                raw("\\par\r\n");
                 continue;
             }
             if (c == QChar::ObjectReplacementCharacter)

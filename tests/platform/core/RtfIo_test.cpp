@@ -180,7 +180,7 @@ TEST(RtfWriter, WritesTheRichEditLayout)
          "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
          "\\viewkind4\\uc1\\pard\\cf1\\b\\f0\\fs20 \\'ca\\'f0\\'e0\\'f1\\'ed\\'fb\\'e9\\cf0\\b0  "
          "\\u945?\\'b9\\u-10179?\\u-8704?\\par\r\n"
-         "\\ul\\f1\\fs24 a\\tab b\\{c\\}\\\\d\\line e\\par\r\n}\r\n"},
+         "\\ul\\f1\\fs24 a\\tab b\\{c\\}\\\\d\\par\r\ne\\par\r\n}\r\n"},
         {"size in pixels", makeDoc({{u"x", "16px Times New Roman"}}),
          kHeadTnr + "\\viewkind4\\uc1\\pard\\f0\\fs24 x\\par\r\n}\r\n"},
         {"empty paragraphs", makeDoc({{u"\na\n", "9pt Times New Roman"}}),
@@ -231,6 +231,9 @@ TEST(RtfWriter, OutputConvertsToTheValueText)
          bw::rmPreview, "H<sub>2</sub>O, <i>x</i><sup><i>2</i></sup>\r\n"},
         {makeDoc({{u"№ Привет α", "12pt Arial"}}), bw::rmAnsi,
          "&#8470; \xcf\xf0\xe8\xe2\xe5\xf2 &#945;\r\n"},
+        // A soft line break (a <br> of a web page) keeps the words on its two sides apart.
+        {makeDoc({{u"Заглавие\u2028подзаголовок", "10pt Times New Roman"}}), bw::rmPreview,
+         "Заглавие\r\nподзаголовок\r\n"},
     };
     for (const Case& c : cases) {
         const QByteArray rtf = writeRtf(c.doc.get());
@@ -267,7 +270,7 @@ std::vector<std::unique_ptr<QTextDocument>> roundTripDocs()
                             {u"авто", "8pt Courier New"},
                             {u"полразмера", "10.5pt Courier New"}}));
     docs.push_back(makeDoc({{u"Αβγ № «ёлка» — €, 😀 𝔸\n\nпосле пустого\n", "10pt Times New Roman"},
-                            {u"строка\u2028мягкий перенос\tтаб {x} \\y", "i 10pt Times New Roman"}}));
+                            {u"строка\nпосле переноса\tтаб {x} \\y", "i 10pt Times New Roman"}}));
     docs.push_back(makeDoc({{u"\n\n", "10pt Times New Roman"}}));
     return docs;
 }
