@@ -59,6 +59,7 @@ TFormError::TFormError(QWidget* owner)
     lvError->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvError->setSelectionMode(QAbstractItemView::SingleSelection);
     lvError->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvError->setUniformRowHeights(true);  // thousands of rows after a large run
     lvError->setColumnWidth(0, 122);
     lvError->setColumnWidth(1, 350);
     lvError->header()->setStretchLastSection(true);
