@@ -37,31 +37,17 @@ QString PopupCaption(const char* popup, const char* item)
     return QString();
 }
 
-class BookWriter
+class BookWriter : public RunWriter
 {
 public:
     BookWriter(TFormError& error, TFormError::XmlRun& run)
-        : E(error), Run(run), Markup(FormMain->PlatformId > 1)
+        : RunWriter(error, run)
     {
     }
 
     void Write();
 
 private:
-    void Line(int level, const QString& text) { E.WriteElement(level, text, QString(), nullptr); }
-    // One value line: indent, <tag>, the converted value, </tag>.
-    void Element(int level, const QString& tag, TTreeNode* value)
-    {
-        E.WriteElement(level, QLatin1Char('<') + tag + QLatin1Char('>'), QStringLiteral("</") + tag + QLatin1Char('>'),
-                       value);
-    }
-    void SetMarkup(int flags)
-    {
-        if (Markup)
-            E.ValueFlag = flags;
-    }
-    void Row(const QString& place, int code) { E.AddError(Page, place, code); }
-    static QString Lang(const QString& lang) { return QStringLiteral(" [") + lang + QLatin1Char(']'); }
     // The first value of a top-level field of the tree.
     static TTreeNode* TopValue(TTreeView* tree, const QString& key)
     {
@@ -71,18 +57,13 @@ private:
     // error 1. Returns the value written or null.
     TTreeNode* Required(const QString& tag, const QString& key);
 
-    void OperatorCard();
     void TitleRecord();
     void Rubrics();
     void BookGroups();
     void Article(int page);
-    void Sections(TTreeView* tree);
     void ArticlePages(TTreeView* tree);
-    void Titles(TTreeView* tree);
     // Shared by the title record (level b = 3) and the articles (b = 5).
     void Authors(TTreeView* tree, int b);
-    void Author(TTreeView* tree, TTreeNode* author, int b);
-    void Abstracts(TTreeView* tree, const QString& key, int b);
     // A code field: its key (the caption of its button or menu item, "Другие коды"
     // without the menu's trailing blanks), its element, whether it is a confirmation row.
     struct Code
@@ -92,18 +73,8 @@ private:
         bool controlRow = false;
     };
     void Codes(TTreeView* tree, int b, std::initializer_list<Code> codes);
-    void Keywords(TTreeView* tree, int b);
     void References(TTreeView* tree, int b);
     void Files(TTreeView* tree, const QString& key, int b);
-
-    TFormError& E;
-    TFormError::XmlRun& Run;
-    const bool Markup;
-    TTreeView* Title = FormTree->TV_Title;
-
-    // The page being written and its place prefix.
-    int Page = 0;
-    QString Prefix = QStringLiteral("Титульный лист -> ");
 
     QString BookPages;
     QString ArticlePagesText;  // of the last article that had pages
@@ -124,7 +95,7 @@ TTreeNode* BookWriter::Required(const QString& tag, const QString& key)
 void BookWriter::Write()
 {
     Line(1, QStringLiteral("<book>"));
-    OperatorCard();
+    OperatorCard(3, QStringLiteral("operCard"), QStringLiteral("cntNode"));
     FormMain->StatusBarMain->SetPanelText(1, QStringLiteral("0"));
     TitleRecord();
     Line(3, QStringLiteral("<articles>"));
@@ -150,19 +121,6 @@ void BookWriter::Write()
                    articles,
                    QStringLiteral("Статья ") + FormTree->PageControl1->tabText(articles) + kArrow
                        + CaptionOf("sbArticlePages"));
-}
-
-void BookWriter::OperatorCard()
-{
-    Line(3, QStringLiteral("<operCard>"));
-    const QString key = CaptionOf("sbOperator");
-    TTreeNode* value = TopValue(Title, key);
-    if (HasData(value))
-        Element(4, QStringLiteral("operator"), value);
-    else
-        Row(Prefix + key, 1);
-    E.WriteRunCard(Run, 4, QStringLiteral("cntNode"));
-    Line(3, QStringLiteral("</operCard>"));
 }
 
 void BookWriter::TitleRecord()
@@ -196,9 +154,9 @@ void BookWriter::TitleRecord()
         E.AddControlRow(QString::fromUtf8(n.row), value);
     }
 
-    Abstracts(Title, CaptionOf("sbBookAbstract"), 3);
+    Abstracts(Title, CaptionOf("sbBookAbstract"), 3, QString());
     Codes(Title, 3, {{"ISBN", "isbn", true}, {"Код УДК", "udk"}, {"Код ББК", "bbk"}, {"Другие коды", "otherCode"}});
-    Keywords(Title, 3);
+    Keywords(Title, 3, QString());
     References(Title, 3);
     Files(Title, CaptionOf("sbBookFiles"), 3);
 }
@@ -253,85 +211,9 @@ void BookWriter::BookGroups()
 
 void BookWriter::Authors(TTreeView* tree, int b)
 {
-    const QList<TTreeNode*> authors = NodesContaining(tree, nullptr, CaptionOf("sbAuthor"));
-    if (authors.isEmpty())
-        return;
-    Line(b, QStringLiteral("<authors>"));
-    for (TTreeNode* author : authors)
-        Author(tree, author, b);
-    Line(b, QStringLiteral("</authors>"));
-}
-
-void BookWriter::Author(TTreeView* tree, TTreeNode* author, int b)
-{
-    const QString number = TFormError::GetLangCode(author);
-    Line(b + 1, OpenTag(QStringLiteral("author"), QStringLiteral("num"), number));
-    const bool correspondent = TFormError::FindNode(tree, author, CaptionOf("sbCorrespondent")) != nullptr;
-    Line(b + 2, correspondent ? QStringLiteral("<correspondent>1</correspondent>")
-                              : QStringLiteral("<correspondent>0</correspondent>"));
-
-    const QString authorPlace =
-        Prefix + CaptionOf("sbAuthor") + Lang(number) + kArrow + QStringLiteral("Транслитерация");
-    // Every language of the author, also one that the correspondent flag sorts apart
-    // from the others.
-    for (TTreeNode* language : NodesContaining(tree, author, QStringLiteral("Транслитерация"))) {
-        const QString lang = TFormError::GetLangCode(language);
-        const QString place = authorPlace + Lang(lang);
-        Line(b + 2, OpenTag(QStringLiteral("individInfo"), QStringLiteral("lang"), lang));
-
-        // A field written when its value has data; w0 when it has none (the surname
-        // is expected in every language, the others only once marked). Returns the
-        // converted size, 0 when nothing was written.
-        auto detail = [&](const char* button, const char* tag, bool expected) {
-            TTreeNode* node = TFormError::FindNode(tree, language, CaptionOf(button));
-            TTreeNode* value = TFormError::GetValueNode(node, nullptr);
-            if (HasData(value)) {
-                Element(b + 3, QLatin1String(tag), value);
-                return E.LastValueLength;
-            }
-            if (expected || node)
-                Row(place + kArrow + CaptionOf(button), 0);
-            return 0;
-        };
-        const int surname = detail("sbSurname", "surname", true);
-        const int initials = detail("sbInitials", "initials", false);
-        // An article's author named without initials.
-        if (Page > 0 && surname > 0 && initials <= 0)
-            Row(place, -2);
-        const struct { const char* button; const char* tag; int limit; } details[] = {
-            {"sbPlaceWork", "orgName", 900},
-            {"sbEmail", "email", 100},
-            {"sbAddress", "address", 900},
-            {"sbOtherInfo", "otherInfo", 900},
-        };
-        for (const auto& d : details) {
-            if (detail(d.button, d.tag, false) > d.limit)
-                Row(place + kArrow + CaptionOf(d.button), d.limit);
-        }
-        Line(b + 2, QStringLiteral("</individInfo>"));
-    }
-    Line(b + 1, QStringLiteral("</author>"));
-}
-
-void BookWriter::Abstracts(TTreeView* tree, const QString& key, int b)
-{
-    bool opened = false;
-    for (TTreeNode* abstract : NodesContaining(tree, nullptr, key)) {
-        const QString lang = TFormError::GetLangCode(abstract);
-        TTreeNode* value = TFormError::GetValueNode(abstract, nullptr);
-        if (!HasData(value)) {
-            Row(Prefix + key + Lang(lang), 0);
-            continue;
-        }
-        if (!opened)
-            Line(b, QStringLiteral("<abstracts>"));
-        opened = true;
-        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
-        E.WriteElement(b + 1, OpenTag(QStringLiteral("abstract"), QStringLiteral("lang"), lang),
-                       QStringLiteral("</abstract>"), value);
-    }
-    if (opened)
-        Line(b, QStringLiteral("</abstracts>"));
+    RunWriter::Authors(tree, b, QString(), QStringLiteral("initials"),
+                       {{"sbPlaceWork", "orgName", 900}, {"sbEmail", "email", 100}, {"sbAddress", "address", 900},
+                        {"sbOtherInfo", "otherInfo", 900}});
 }
 
 void BookWriter::Codes(TTreeView* tree, int b, std::initializer_list<Code> codes)
@@ -340,47 +222,10 @@ void BookWriter::Codes(TTreeView* tree, int b, std::initializer_list<Code> codes
     for (const Code& c : codes) {
         const QString key = QString::fromUtf8(c.key);
         TTreeNode* field = TFormError::FindNode(tree, nullptr, key);
-        TTreeNode* value = TFormError::GetValueNode(field, nullptr);
-        if (HasData(value)) {
-            Element(b + 1, QLatin1String(c.tag), value);
-            if (c.controlRow)
-                E.AddControlRow(key, value);
-        } else if (field) {
-            Row(Prefix + key, 0);
-        }
+        if (Optional(b + 1, QLatin1String(c.tag), field, Prefix + key) && c.controlRow)
+            E.AddControlRow(key, TFormError::GetValueNode(field, nullptr));
     }
     Line(b, QStringLiteral("</codes>"));
-}
-
-void BookWriter::Keywords(TTreeView* tree, int b)
-{
-    const QString key = QStringLiteral("Ключевые слова");
-    bool opened = false;
-    for (TTreeNode* group : NodesContaining(tree, nullptr, key)) {
-        const QString lang = TFormError::GetLangCode(group);
-        bool groupOpened = false;
-        for (TTreeNode* keyword = TFormError::GetValueNode(group, nullptr); keyword;
-             keyword = TFormError::GetValueNode(group, keyword)) {
-            if (!HasData(keyword))
-                continue;
-            if (!opened)
-                Line(b, QStringLiteral("<keywords>"));
-            opened = true;
-            if (!groupOpened)
-                Line(b + 1, OpenTag(QStringLiteral("kwdGroup"), QStringLiteral("lang"), lang));
-            groupOpened = true;
-            SetMarkup(bw::mfItalicBold | bw::mfSupSub);
-            Element(b + 2, QStringLiteral("keyword"), keyword);
-            if (E.LastValueLength > 100)
-                Row(Prefix + QStringLiteral("Ключевое слово"), -100);
-        }
-        if (groupOpened)
-            Line(b + 1, QStringLiteral("</kwdGroup>"));
-        else
-            Row(Prefix + key + Lang(lang), 0);
-    }
-    if (opened)
-        Line(b, QStringLiteral("</keywords>"));
 }
 
 void BookWriter::References(TTreeView* tree, int b)
@@ -434,43 +279,20 @@ void BookWriter::Article(int page)
     Prefix = QStringLiteral("Статья ") + FormTree->PageControl1->tabText(page) + kArrow;
     TTreeView* tree = FormTree->Article(page)->TV_Article;
 
-    Sections(tree);
+    Sections(tree, QStringLiteral("section"), QStringLiteral("secTitle"));
     Line(4, QStringLiteral("<article>"));
     ArticlePages(tree);
     TTreeNode* type = TFormError::FindNode(tree, nullptr, CaptionOf("sbArtType"));
     Line(5, QStringLiteral("<artType>") + (type ? XmlLabel(TFormError::GetLangCode(type)) : QStringLiteral("ANY"))
                 + QStringLiteral("</artType>"));
     Authors(tree, 5);
-    Titles(tree);
-    Abstracts(tree, CaptionOf("sbAbstract"), 5);
+    Titles(tree, QStringLiteral("artTitles"), QStringLiteral("artTitle"));
+    Abstracts(tree, CaptionOf("sbAbstract"), 5, QString());
     Codes(tree, 5, {{"Код УДК", "udk"}, {"Код ББК", "bbk"}, {"ГСНТИ", "gsnti"}, {"Другие коды", "otherCode"}});
-    Keywords(tree, 5);
+    Keywords(tree, 5, QString());
     References(tree, 5);
     Files(tree, CaptionOf("sbBookArticleFiles"), 5);
     Line(4, QStringLiteral("</article>"));
-}
-
-void BookWriter::Sections(TTreeView* tree)
-{
-    const QString key = CaptionOf("sbSubject");
-    bool opened = false;
-    for (TTreeNode* section : NodesContaining(tree, nullptr, key)) {
-        TTreeNode* value = TFormError::GetValueNode(section, nullptr);
-        if (!HasData(value)) {
-            Row(Prefix + key, 0);
-            continue;
-        }
-        if (!opened)
-            Line(4, QStringLiteral("<section>"));
-        opened = true;
-        SetMarkup(bw::mfSupSub);
-        E.WriteElement(5, OpenTag(QStringLiteral("secTitle"), QStringLiteral("lang"), TFormError::GetLangCode(section)),
-                       QStringLiteral("</secTitle>"), value);
-        if (E.LastValueLength > 200)
-            Row(Prefix + key, 200);
-    }
-    if (opened)
-        Line(4, QStringLiteral("</section>"));
 }
 
 void BookWriter::ArticlePages(TTreeView* tree)
@@ -488,27 +310,6 @@ void BookWriter::ArticlePages(TTreeView* tree)
     else
         SeenPages += item;
     ArticlePagesText = value->Text();
-}
-
-void BookWriter::Titles(TTreeView* tree)
-{
-    const QString key = CaptionOf("sbArtTitle");
-    const QList<TTreeNode*> titles = NodesContaining(tree, nullptr, key);
-    if (titles.isEmpty())
-        Row(Prefix + key, 1);
-    Line(5, QStringLiteral("<artTitles>"));
-    for (TTreeNode* title : titles) {
-        const QString lang = TFormError::GetLangCode(title);
-        TTreeNode* value = TFormError::GetValueNode(title, nullptr);
-        if (!HasData(value)) {
-            Row(Prefix + key + Lang(lang), 1);
-            continue;
-        }
-        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
-        E.WriteElement(6, OpenTag(QStringLiteral("artTitle"), QStringLiteral("lang"), lang), QStringLiteral("</artTitle>"),
-                       value);
-    }
-    Line(5, QStringLiteral("</artTitles>"));
 }
 
 }  // namespace

@@ -17,59 +17,26 @@ using bw::catalogue::CaptionOf;
 
 using namespace bw::xmlwriter;
 
-class JournalWriter
+class JournalWriter : public RunWriter
 {
 public:
     JournalWriter(TFormError& error, TFormError::XmlRun& run)
-        : E(error), Run(run), Markup(FormMain->PlatformId > 1)
+        : RunWriter(error, run)
     {
     }
 
     void Write();
 
 private:
-    // One line: indent, open, the converted value, close (value elements), CR LF.
-    void Line(int level, const QString& text) { E.WriteElement(level, text, QString(), nullptr); }
-    void Element(int level, const QString& tag, TTreeNode* value)
-    {
-        E.WriteElement(level, QLatin1Char('<') + tag + QLatin1Char('>'), QStringLiteral("</") + tag + QLatin1Char('>'),
-                       value);
-    }
-    void SetMarkup(int flags)
-    {
-        if (Markup)
-            E.ValueFlag = flags;
-    }
-    void Row(const QString& place, int code) { E.AddError(Page, place, code); }
-    // An optional field: written when its value has data; w0 when the field exists
-    // without data. Returns whether it was written.
-    bool Optional(int level, const QString& tag, TTreeNode* field, const QString& place);
-
-    void OperatorCard();
     void JournalTitles();
     void Issue();
     void Article(int page);
-    void Sections(TTreeView* tree);
     void ArticlePageRange(TTreeView* tree);
-    void Authors(TTreeView* tree);
-    void Author(TTreeView* tree, TTreeNode* author);
-    void Titles(TTreeView* tree);
-    void Abstracts(TTreeView* tree);
     void Texts(TTreeView* tree);
     void CompileText(const QString& lang, TTreeNode* title, TTreeNode* abstract);
     void Codes(TTreeView* tree);
-    void Keywords(TTreeView* tree);
     void References(TTreeView* tree);
     void Files(TTreeView* tree);
-
-    TFormError& E;
-    TFormError::XmlRun& Run;
-    const bool Markup;
-    TTreeView* Title = FormTree->TV_Title;
-
-    // The page being written and its place prefix.
-    int Page = 0;
-    QString Prefix = QStringLiteral("Титульный лист -> ");
 
     QString IssuePages;
     QString ArticlePages;           // of the last article that had pages
@@ -84,22 +51,10 @@ private:
     TTreeNode* OtherAbstract = nullptr;
 };
 
-bool JournalWriter::Optional(int level, const QString& tag, TTreeNode* field, const QString& place)
-{
-    TTreeNode* value = TFormError::GetValueNode(field, nullptr);
-    if (HasData(value)) {
-        Element(level, tag, value);
-        return true;
-    }
-    if (field)
-        Row(place, 0);
-    return false;
-}
-
 void JournalWriter::Write()
 {
     Line(1, QStringLiteral("<journals>"));
-    OperatorCard();
+    OperatorCard(2, QStringLiteral("opercard"), QStringLiteral("cntnode"));
     Line(2, QStringLiteral("<journal>"));
     FormMain->StatusBarMain->SetPanelText(1, QStringLiteral("0"));
     JournalTitles();
@@ -124,19 +79,6 @@ void JournalWriter::Write()
                    place);
 }
 
-void JournalWriter::OperatorCard()
-{
-    Line(2, QStringLiteral("<opercard>"));
-    const QString key = CaptionOf("sbOperator");
-    TTreeNode* value = TFormError::GetValueNode(TFormError::FindNode(Title, nullptr, key), nullptr);
-    if (HasData(value))
-        Element(3, QStringLiteral("operator"), value);
-    else
-        Row(Prefix + key, 1);
-    E.WriteRunCard(Run, 3, QStringLiteral("cntnode"));
-    Line(2, QStringLiteral("</opercard>"));
-}
-
 void JournalWriter::JournalTitles()
 {
     const QString key = CaptionOf("sbJournal");
@@ -145,7 +87,7 @@ void JournalWriter::JournalTitles()
         Row(Prefix + key, 1);
     for (TTreeNode* group : groups) {
         const QString lang = TFormError::GetLangCode(group);
-        const QString place = Prefix + key + QStringLiteral(" [") + lang + QStringLiteral("]") + kArrow;
+        const QString place = Prefix + key + Lang(lang) + kArrow;
         Line(3, OpenTag(QStringLiteral("journalInfo"), QStringLiteral("lang"), lang));
         const QString titleKey = CaptionOf("sbJournalTitle");
         TTreeNode* title = TFormError::GetValueNode(TFormError::FindNode(Title, group, titleKey), nullptr);
@@ -251,12 +193,29 @@ void JournalWriter::Article(int page)
     RusTitle = OtherTitle = RusAbstract = OtherAbstract = nullptr;
     OtherLang.clear();
 
-    Sections(tree);
+    Sections(tree, QStringLiteral("jseparate"), QStringLiteral("segtitle"));
     Line(4, QStringLiteral("<article>"));
     ArticlePageRange(tree);
-    Authors(tree);
-    Titles(tree);
-    Abstracts(tree);
+    Authors(tree, 5, QStringLiteral("<noauthors></noauthors>"), QStringLiteral("fname"),
+            {{"sbAddress", "auadr", 900}, {"sbEmail", "auemail", 100}, {"sbPlaceWork", "auwork", 900},
+             {"sbOtherInfo", "auinf", 900}});
+    // The text compiled when there is none comes from the Russian title and abstract,
+    // else from those of the other language.
+    for (const auto& [lang, value] : Titles(tree, QStringLiteral("arttitles"), QStringLiteral("arttitle"))) {
+        if (lang == QLatin1String("RUS")) {
+            RusTitle = value;
+        } else {
+            OtherTitle = value;
+            OtherLang = lang;
+        }
+    }
+    for (const auto& [lang, value] :
+         Abstracts(tree, CaptionOf("sbAbstract"), 5, QStringLiteral("<noabstracts></noabstracts>"))) {
+        if (lang == QLatin1String("RUS"))
+            RusAbstract = value;
+        else
+            OtherAbstract = value;
+    }
     const QString typeKey = CaptionOf("sbArtType");
     TTreeNode* type = TFormError::FindNode(tree, nullptr, typeKey);
     TypeCode = TFormError::GetLangCode(type);
@@ -265,33 +224,10 @@ void JournalWriter::Article(int page)
     Line(5, QStringLiteral("<arttype>") + XmlLabel(TypeCode) + QStringLiteral("</arttype>"));
     Texts(tree);
     Codes(tree);
-    Keywords(tree);
+    Keywords(tree, 5, QStringLiteral("<nokeywords></nokeywords>"));
     References(tree);
     Files(tree);
     Line(4, QStringLiteral("</article>"));
-}
-
-void JournalWriter::Sections(TTreeView* tree)
-{
-    const QString key = CaptionOf("sbSubject");
-    bool opened = false;
-    for (TTreeNode* section : NodesContaining(tree, nullptr, key)) {
-        TTreeNode* value = TFormError::GetValueNode(section, nullptr);
-        if (!HasData(value)) {
-            Row(Prefix + key, 0);
-            continue;
-        }
-        if (!opened)
-            Line(4, QStringLiteral("<jseparate>"));
-        opened = true;
-        SetMarkup(bw::mfSupSub);
-        E.WriteElement(5, OpenTag(QStringLiteral("segtitle"), QStringLiteral("lang"), TFormError::GetLangCode(section)),
-                       QStringLiteral("</segtitle>"), value);
-        if (E.LastValueLength > 200)
-            Row(Prefix + key, 200);
-    }
-    if (opened)
-        Line(4, QStringLiteral("</jseparate>"));
 }
 
 void JournalWriter::ArticlePageRange(TTreeView* tree)
@@ -315,120 +251,6 @@ void JournalWriter::ArticlePageRange(TTreeView* tree)
     ArticlePages = label;
 }
 
-void JournalWriter::Authors(TTreeView* tree)
-{
-    const QList<TTreeNode*> authors = NodesContaining(tree, nullptr, CaptionOf("sbAuthor"));
-    if (authors.isEmpty()) {
-        Line(5, QStringLiteral("<noauthors></noauthors>"));
-        return;
-    }
-    Line(5, QStringLiteral("<authors>"));
-    for (TTreeNode* author : authors)
-        Author(tree, author);
-    Line(5, QStringLiteral("</authors>"));
-}
-
-void JournalWriter::Author(TTreeView* tree, TTreeNode* author)
-{
-    const QString number = TFormError::GetLangCode(author);
-    Line(6, OpenTag(QStringLiteral("author"), QStringLiteral("num"), number));
-    const bool correspondent = TFormError::FindNode(tree, author, CaptionOf("sbCorrespondent")) != nullptr;
-    Line(7, correspondent ? QStringLiteral("<correspondent>1</correspondent>")
-                          : QStringLiteral("<correspondent>0</correspondent>"));
-
-    const QString authorPlace = Prefix + CaptionOf("sbAuthor") + QStringLiteral(" [") + number + QStringLiteral("]")
-        + kArrow + QStringLiteral("Транслитерация");
-    // Every language of the author, also one that the correspondent flag sorts apart
-    // from the others.
-    for (TTreeNode* language : NodesContaining(tree, author, QStringLiteral("Транслитерация"))) {
-        const QString lang = TFormError::GetLangCode(language);
-        const QString place = authorPlace + QStringLiteral(" [") + lang + QStringLiteral("]");
-        Line(7, OpenTag(QStringLiteral("individInfo"), QStringLiteral("lang"), lang));
-        auto field = [&](const char* button) { return TFormError::FindNode(tree, language, CaptionOf(button)); };
-
-        const QString surnameKey = CaptionOf("sbSurname");
-        TTreeNode* surname = TFormError::GetValueNode(field("sbSurname"), nullptr);
-        int surnameLength = 0;
-        if (HasData(surname)) {
-            Element(8, QStringLiteral("surname"), surname);
-            surnameLength = E.LastValueLength;
-        } else {
-            Row(place + kArrow + surnameKey, 0);
-        }
-        int initialsLength = 0;
-        if (Optional(8, QStringLiteral("fname"), field("sbInitials"), place + kArrow + CaptionOf("sbInitials")))
-            initialsLength = E.LastValueLength;
-        if (surnameLength > 0 && initialsLength <= 0)
-            Row(place, -2);
-
-        const struct { const char* button; const char* tag; int limit; } details[] = {
-            {"sbAddress", "auadr", 900},
-            {"sbEmail", "auemail", 100},
-            {"sbPlaceWork", "auwork", 900},
-            {"sbOtherInfo", "auinf", 900},
-        };
-        for (const auto& d : details) {
-            const QString detailPlace = place + kArrow + CaptionOf(d.button);
-            if (Optional(8, QLatin1String(d.tag), field(d.button), detailPlace) && E.LastValueLength > d.limit)
-                Row(detailPlace, d.limit);
-        }
-        Line(7, QStringLiteral("</individInfo>"));
-    }
-    Line(6, QStringLiteral("</author>"));
-}
-
-void JournalWriter::Titles(TTreeView* tree)
-{
-    const QString key = CaptionOf("sbArtTitle");
-    const QList<TTreeNode*> titles = NodesContaining(tree, nullptr, key);
-    if (titles.isEmpty())
-        Row(Prefix + key, 1);
-    Line(5, QStringLiteral("<arttitles>"));
-    for (TTreeNode* title : titles) {
-        const QString lang = TFormError::GetLangCode(title);
-        TTreeNode* value = TFormError::GetValueNode(title, nullptr);
-        if (!HasData(value)) {
-            Row(Prefix + key + QStringLiteral(" [") + lang + QStringLiteral("]"), 1);
-            continue;
-        }
-        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
-        E.WriteElement(6, OpenTag(QStringLiteral("arttitle"), QStringLiteral("lang"), lang), QStringLiteral("</arttitle>"),
-                       value);
-        if (lang == QLatin1String("RUS")) {
-            RusTitle = value;
-        } else {
-            OtherTitle = value;
-            OtherLang = lang;
-        }
-    }
-    Line(5, QStringLiteral("</arttitles>"));
-}
-
-void JournalWriter::Abstracts(TTreeView* tree)
-{
-    const QString key = CaptionOf("sbAbstract");
-    bool opened = false;
-    for (TTreeNode* abstract : NodesContaining(tree, nullptr, key)) {
-        const QString lang = TFormError::GetLangCode(abstract);
-        TTreeNode* value = TFormError::GetValueNode(abstract, nullptr);
-        if (!HasData(value)) {
-            Row(Prefix + key + QStringLiteral(" [") + lang + QStringLiteral("]"), 0);
-            continue;
-        }
-        if (!opened)
-            Line(5, QStringLiteral("<abstracts>"));
-        opened = true;
-        SetMarkup(bw::mfItalicBold | bw::mfSupSub);
-        E.WriteElement(6, OpenTag(QStringLiteral("abstract"), QStringLiteral("lang"), lang), QStringLiteral("</abstract>"),
-                       value);
-        if (lang == QLatin1String("RUS"))
-            RusAbstract = value;
-        else
-            OtherAbstract = value;
-    }
-    Line(5, opened ? QStringLiteral("</abstracts>") : QStringLiteral("<noabstracts></noabstracts>"));
-}
-
 void JournalWriter::Texts(TTreeView* tree)
 {
     const QString key = CaptionOf("sbArtText");
@@ -447,7 +269,7 @@ void JournalWriter::Texts(TTreeView* tree)
         }
         if (value)
             Line(5, textTag(QStringLiteral("RUS")) + QStringLiteral("</text>"));
-        Row(Prefix + key + QStringLiteral(" [") + lang + QStringLiteral("]"), 0);
+        Row(Prefix + key + Lang(lang), 0);
     }
     if (written)
         return;
@@ -470,7 +292,7 @@ void JournalWriter::CompileText(const QString& lang, TTreeNode* title, TTreeNode
         E.WriteElement(5, QStringLiteral(" "), QString(), abstract);
     }
     Line(5, QStringLiteral("</text>"));
-    Row(Prefix + CaptionOf("sbArtText") + QStringLiteral(" [") + lang + QStringLiteral("]"), -3);
+    Row(Prefix + CaptionOf("sbArtText") + Lang(lang), -3);
 }
 
 void JournalWriter::Codes(TTreeView* tree)
@@ -486,36 +308,6 @@ void JournalWriter::Codes(TTreeView* tree)
         const QString caption = QString::fromUtf8(c.caption);
         Optional(5, QLatin1String(c.tag), TFormError::FindNode(tree, nullptr, caption), Prefix + caption);
     }
-}
-
-void JournalWriter::Keywords(TTreeView* tree)
-{
-    const QString key = QStringLiteral("Ключевые слова");
-    bool opened = false;
-    for (TTreeNode* group : NodesContaining(tree, nullptr, key)) {
-        const QString lang = TFormError::GetLangCode(group);
-        bool groupOpened = false;
-        for (TTreeNode* keyword = TFormError::GetValueNode(group, nullptr); keyword;
-             keyword = TFormError::GetValueNode(group, keyword)) {
-            if (!HasData(keyword))
-                continue;
-            if (!opened)
-                Line(5, QStringLiteral("<keywords>"));
-            opened = true;
-            if (!groupOpened)
-                Line(6, OpenTag(QStringLiteral("kwdGroup"), QStringLiteral("lang"), lang));
-            groupOpened = true;
-            SetMarkup(bw::mfItalicBold | bw::mfSupSub);
-            Element(7, QStringLiteral("keyword"), keyword);
-            if (E.LastValueLength > 100)
-                Row(Prefix + QStringLiteral("Ключевое слово"), -100);
-        }
-        if (groupOpened)
-            Line(6, QStringLiteral("</kwdGroup>"));
-        else
-            Row(Prefix + key + QStringLiteral(" [") + lang + QStringLiteral("]"), 0);
-    }
-    Line(5, opened ? QStringLiteral("</keywords>") : QStringLiteral("<nokeywords></nokeywords>"));
 }
 
 void JournalWriter::References(TTreeView* tree)
