@@ -7,30 +7,6 @@ using namespace bw::test;
 
 namespace {
 
-QByteArray Golden(const char* name)
-{
-    QFile file(QStringLiteral(BW_FIXTURES "/xml/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The lines of a document from the first line containing from to the next line
-// containing to, both included, with their indent.
-QStringList Lines(const QString& text, const QString& from, const QString& to)
-{
-    QStringList out;
-    bool inside = false;
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-        if (!inside && line.contains(from))
-            inside = true;
-        if (inside) {
-            out << line;
-            if (line.contains(to) && out.size() > 1)
-                break;
-        }
-    }
-    return out;
-}
-
 const QString kRequired = QStringLiteral("Обязательное поле");
 const QString kNoData = QStringLiteral("Нет данных");
 const QString kNoInitials = QStringLiteral("Отсутствуют инициалы автора");

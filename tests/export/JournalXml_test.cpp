@@ -7,35 +7,6 @@
 using namespace bw;
 using namespace bw::test;
 
-namespace {
-
-QByteArray Golden(const char* name)
-{
-    QFile file(QStringLiteral(BW_FIXTURES "/xml/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The lines of a document between the first line containing from and the next line
-// containing to, both included, with their indent.
-QStringList Lines(const QString& text, const QString& from, const QString& to)
-{
-    const QStringList all = text.split(QStringLiteral("\r\n"));
-    QStringList out;
-    bool inside = false;
-    for (const QString& line : all) {
-        if (!inside && line.contains(from))
-            inside = true;
-        if (inside) {
-            out << line;
-            if (line.contains(to) && out.size() > 1)
-                break;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 class JournalXml : public XmlRunFixture
 {
 protected:

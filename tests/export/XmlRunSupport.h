@@ -25,6 +25,31 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace bw::test {
 
+// A golden file of tests/fixtures/xml, as its bytes.
+inline QByteArray Golden(const char* name)
+{
+    QFile file(QStringLiteral(BW_FIXTURES "/xml/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of a document from the first line containing from to the next line
+// containing to, both included, with their indent.
+inline QStringList Lines(const QString& text, const QString& from, const QString& to)
+{
+    QStringList out;
+    bool inside = false;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (!inside && line.contains(from))
+            inside = true;
+        if (inside) {
+            out << line;
+            if (line.contains(to) && out.size() > 1)
+                break;
+        }
+    }
+    return out;
+}
+
 // Start of a test run: 14:05:09 on 15 March 2009.
 inline QDateTime FixedRunTime()
 {
