@@ -96,3 +96,11 @@ void TFormReMove::bbCancelClick()
     Edit1->setText(QStringLiteral("0"));
     setModalResult(bw::mrCancel);
 }
+
+void TFormReMove::done(int result)
+{
+    // Closed from the title bar or the window manager: a number typed before moves nothing.
+    if (result != bw::mrOk)
+        Edit1->setText(QStringLiteral("0"));
+    bw::TForm::done(result);
+}

@@ -27,6 +27,8 @@ public:
 
 protected:
     void EscapePressed() override { bbCancelClick(); }
+    // Only "Сохранить" ends the dialog with a position; every other way out is Cancel.
+    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -4,6 +4,10 @@
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTest>
+
 using namespace bw;
 using bw::test::AppFixture;
 using bw::test::ModalScript;
@@ -110,6 +114,33 @@ TEST_F(Articles, MoveDialogRefusesBadNumbersAndCancelMovesNothing)
     FormMain->NReMoveClick(nullptr);
     EXPECT_EQ(FormReMove->Edit1->text(), "0");
     EXPECT_EQ(order(), before);
+}
+
+TEST_F(Articles, MoveDialogClosedWithoutSaveMovesNothing)
+{
+    makeArticles(3);
+    const QStringList before = order();
+    struct Case { const char* way; std::function<void()> close; } cases[] = {
+        {"Esc", [] { QTest::keyClick(FormReMove->Edit1, Qt::Key_Escape); }},
+        {"title bar or Alt+F4", [] {
+             QCloseEvent closing;
+             QApplication::sendEvent(FormReMove, &closing);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ModalScript script;
+        script.form("FormReMove", [&](ModalRequest&) {
+            QTest::keyClicks(FormReMove->Edit1, QStringLiteral("1"));
+            c.close();
+            return FormReMove->ModalResult();
+        });
+        FormMain->Modified = 0;
+        FormMain->NReMoveClick(nullptr);
+        EXPECT_EQ(FormReMove->ModalResult(), mrCancel);
+        EXPECT_EQ(order(), before);
+        EXPECT_EQ(FormMain->Modified, 0);
+    }
 }
 
 TEST_F(Articles, MoveNeedsAnArticlePageAndTwoArticles)
