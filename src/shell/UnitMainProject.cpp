@@ -164,7 +164,10 @@ void TFormMain::NSaveProjectAsClick(QObject*)
     dialog.defaultExt = QStringLiteral("kiv");
     dialog.filter = QStringLiteral("Файл проекта (*.kiv)|*.kiv");
     dialog.title = QStringLiteral("Сохранить проект");
-    dialog.fileName = QStringLiteral("project");
+    // The name of the issue (or the book) the project holds, as its XML files are named.
+    const QString stem = TypeProject == QStringLiteral("журнал") ? FormError->MakeJournalFileStem(1)
+                                                                  : FormError->MakeBookFileStem();
+    dialog.fileName = stem + QStringLiteral("project");
     dialog.initialDir = ProjectFileName.isEmpty() ? StartDir : QFileInfo(ProjectFileName).absolutePath();
     dialog.overwritePrompt = true;
     if (!bw::ExecuteSaveDialog(dialog))

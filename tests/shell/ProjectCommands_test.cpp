@@ -272,6 +272,32 @@ TEST_F(ProjectCommands, DialogsStartInTheProjectFolder)
     }
 }
 
+TEST_F(ProjectCommands, SaveAsProposesTheStemOfTheIssueOrBook)
+{
+    using Fields = QList<QPair<QString, QString>>;
+    struct Case { QString kind; Fields fields; QString proposed; } cases[] = {
+        {"журнал",
+         {{"ISSN/Код Velk", "2411569X"}, {"Дата издания", "20250301"}, {"Номер тома", "14"}, {"Номер выпуска", "3"}},
+         "2411569X_2025_14_3_project"},
+        {"журнал", {{"ISSN/Код Velk", "2411569X"}, {"Дата издания", "2025"}}, "2411569X_2025_-_-_project"},
+        {"журнал", {{"Дата издания", "2025"}, {"Номер тома", "14"}}, "_project"},  // no ISSN: strict stem
+        {"книга", {{"ISBN", "978-5-02-033456-1"}}, "978-5-02-033456-1_project"},
+        {"книга", {{"ISBN", "нет данных"}}, "_project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed.toStdString());
+        FormMain->ClearProject();
+        FormMain->TypeProject = c.kind;
+        int place = 0;
+        for (const auto& [caption, value] : c.fields) {
+            TTreeNode* field = AddNode(FormTree->TV_Title, nullptr, caption, ++place, 0);
+            AddNode(FormTree->TV_Title, field, value, 1, 1);
+        }
+        const ModalRequest saveAs = firstRequest([] { FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs); });
+        EXPECT_EQ(saveAs.fileName, c.proposed);
+    }
+}
+
 TEST_F(ProjectCommands, OpeningTheOpenProjectAgainDoesNothing)
 {
     makeProject("журнал", QString(), false);
