@@ -110,10 +110,18 @@ int showReal(ModalRequest& r)
     return 0;
 }
 
+// A Windows drive path: a letter and a colon, alone or followed by a separator ("C:", "C:\x", "C:/x").
+bool isDrivePath(const QString& dir)
+{
+    return dir.size() >= 2 && dir[0].isLetter() && dir[0].unicode() < 0x80 && dir[1] == QLatin1Char(':')
+        && (dir.size() == 2 || dir[2] == QLatin1Char('\\') || dir[2] == QLatin1Char('/'));
+}
+
 QString resolveInitialDir(const QString& dir)
 {
-    // Windows habits: "C:" or "C:\" as a starting folder means "somewhere sensible".
-    if (dir.isEmpty() || QDir::fromNativeSeparators(dir).contains(QLatin1Char(':')))
+    // Windows habits: a drive ("C:", "C:\") as a starting folder means "somewhere sensible".
+    // A Linux folder may hold a colon anywhere ("/data/issue:2024") and stays as it is.
+    if (dir.isEmpty() || isDrivePath(dir))
         return QDir::homePath();
     return dir;
 }
