@@ -11,6 +11,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFormError* FormError = nullptr;
 
 namespace {
@@ -60,7 +62,6 @@ TFormError::TFormError(QWidget* owner)
     lvError->setSelectionMode(QAbstractItemView::SingleSelection);
     lvError->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvError->setUniformRowHeights(true);  // thousands of rows after a large run
-    lvError->setColumnWidth(0, 122);
     lvError->setColumnWidth(1, 350);
     lvError->header()->setStretchLastSection(true);
     QFont font = lvError->font();
@@ -72,6 +73,15 @@ TFormError::TFormError(QWidget* owner)
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     lvError->setPalette(palette);
+    // The kind column fits its longest kind with its image, in the list's own font and style.
+    {
+        auto* probe = new QTreeWidgetItem(lvError, {QStringLiteral("Предупреждение")});
+        probe->setIcon(0, RowImage(imgWarning));
+        lvError->resizeColumnToContents(0);
+        const int fit = lvError->columnWidth(0);
+        delete probe;
+        lvError->setColumnWidth(0, std::max(122, fit));
+    }
     connect(lvError, &QTreeWidget::itemClicked, this, [this] { lvErrorDblClick(); });
     connect(lvError, &QTreeWidget::itemDoubleClicked, this, [this] { lvErrorDblClick(); });
     lvError->installEventFilter(this);

@@ -66,6 +66,12 @@ TEST_F(ErrorList, RowsShowKindPlaceAndMessageOfTheirCode)
     }
     EXPECT_EQ(FormError->ErrorCount, 3);
     EXPECT_EQ(FormError->WarningCount, 2);
+    // The kind column shows its longest kind whole: the list needs no more room for it.
+    QTreeWidget* list = FormError->lvError;
+    const int shown = list->columnWidth(0);
+    list->resizeColumnToContents(0);
+    EXPECT_GE(shown, list->columnWidth(0));
+    list->setColumnWidth(0, shown);
 
     FormError->ResetRun();
     EXPECT_EQ(FormError->lvError->topLevelItemCount(), 0);
