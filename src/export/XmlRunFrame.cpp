@@ -183,7 +183,7 @@ void TFormError::FinishXmlRun(const XmlRun& run)
     page->setProperty("Hint", run.SaveName);  // the save commands propose it
     page->setProperty("ImageIndex", run.TabImage);
     const int index = pages->addTab(page, XmlTabIcon(run.TabImage), run.WorkFile);
-    pages->setTabToolTip(index, QDir::toNativeSeparators(path));
+    pages->setTabToolTip(index, run.SaveName);  // the tab shows its hint
     if (auto* source = qobject_cast<TPageSource*>(page)) {
         source->CppWebBrowser->Navigate(path);
         source->CppWebBrowser->WaitWhileBusy();

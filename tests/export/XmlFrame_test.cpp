@@ -112,6 +112,7 @@ TEST_F(XmlFrame, WorkFileDeclarationAndTabPerMode)
         EXPECT_EQ(pages->currentIndex(), pages->count() - 1);
         EXPECT_EQ(pages->tabText(pages->currentIndex()), QString::fromUtf8(c.name));
         EXPECT_EQ(FormMain->PageHint(pages->currentIndex()), QString::fromUtf8(c.hint));
+        EXPECT_EQ(pages->tabToolTip(pages->currentIndex()), QString::fromUtf8(c.hint));  // what the tab shows
         EXPECT_EQ(pages->currentWidget()->property("ImageIndex").toInt(), c.image);
         EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QStringLiteral("Open XML"));
         EXPECT_EQ(FormMain->ProgressBar1->maximum(), 100);
