@@ -259,9 +259,10 @@ void BookWriter::Files(TTreeView* tree, const QString& key, int b)
     };
     for (int i = 0; field && i < field->Count(); ++i) {
         TTreeNode* type = field->Item(i);
+        // The first value of a type is written whatever it reads: an empty one ("нет данных")
+        // gives the empty element.
         TTreeNode* value = TFormError::GetValueNode(type, nullptr);
-        // A file reading "нет данных" is no file to deliver.
-        if (!HasData(value))
+        if (!value)
             continue;
         for (const auto& k : kinds) {
             if (type->Text() == PopupCaption("pmBookFiles", k.item)) {

@@ -118,6 +118,7 @@ protected:
         TTreeNode* files = Field(t, nullptr, QStringLiteral("Файлы"), 466);
         FieldValue(t, files, QStringLiteral("Обложка"), 467, QStringLiteral("cover.jpg"));
         FieldValue(t, files, QStringLiteral("Оглавление"), 468, QStringLiteral("toc.pdf"));
+        FieldValue(t, files, QStringLiteral("Открытый фрагмент"), 471, QString(), QStringLiteral("нет данных"));
         FieldValue(t, nullptr, QStringLiteral("Исполнитель"), 532, QStringLiteral("НЭБ|Иванова"));
 
         TTreeView* a = ArticleTree(AddArticlePage());
@@ -478,15 +479,15 @@ TEST_F(BookXml, FilesByTheirTypeCaption)
     TTreeNode* fragment = FieldValue(Title(), files, QStringLiteral("Открытый фрагмент"), 471, QStringLiteral("part.pdf"));
     Value(Title(), fragment, QStringLiteral("second.pdf"));  // only the first is written
     FieldValue(Title(), files, QStringLiteral("Обложка "), 467, QStringLiteral("blank.jpg"));  // not a type
-    EmptyField(Title(), files, QStringLiteral("Оглавление"), 468);                          // no file
+    FieldValue(Title(), files, QStringLiteral("Оглавление"), 468, QString(), QStringLiteral("нет данных"));  // empty
     Field(Title(), files, QStringLiteral("Неформатированный текст"), 470);                  // no value at all
     TTreeView* a = CompleteArticle(QStringLiteral("1-250"));
     delete TFormError::FindNode(a, nullptr, QStringLiteral("Файлы"));
 
     const QString doc = Document(rmTest);
     EXPECT_EQ(Lines(doc, QStringLiteral("      <files>"), QStringLiteral("      </files>")),
-              (QStringList{QStringLiteral("      <files>"), QStringLiteral("        <fragment>part.pdf</fragment>"),
-                           QStringLiteral("      </files>")}));
+              (QStringList{QStringLiteral("      <files>"), QStringLiteral("        <content></content>"),
+                           QStringLiteral("        <fragment>part.pdf</fragment>"), QStringLiteral("      </files>")}));
     EXPECT_TRUE(doc.contains(QStringLiteral("\r\n          <files>\r\n          </files>\r\n        </article>\r\n")));
     EXPECT_EQ(Rows(), QStringList{Warning(QStringLiteral("Статья 1 -> Файлы"), kNoData)});
 }
