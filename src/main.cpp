@@ -13,8 +13,6 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     bw::TApplication app(argc, argv);
     app.HelpFile.clear();
-    app.setApplicationName(QStringLiteral("Brindlewick"));
-    app.setApplicationDisplayName(QStringLiteral("Brindlewick"));
     try {
         bw::CreateForms();
         FormMain->show();
