@@ -173,8 +173,8 @@ void ColumnHeads(TPageWriter& page)
     page.Line(QStringLiteral("<td width=25 bgcolor=#555555><font color=#ffffff>N") + close);
     page.Line(QStringLiteral("<td bgcolor=#555555><font color=#ffffff>Название статьи") + close);
     page.Line(QStringLiteral("<td width=55 bgcolor=#555555><font color=#ffffff>Страницы") + close);
-    page.Line(QStringLiteral("<td width=15 bgcolor=#555555><font face='Webdings' title='Полный тест' color=#ffffff>")
-              + FullTextMark() + close);
+    page.Line(QStringLiteral("<td width=15 bgcolor=#555555><font face='") + FullTextFace()
+              + QStringLiteral("' title='Полный тест' color=#ffffff>") + FullTextMark() + close);
     page.Line(QStringLiteral("</tr>"));
     page.TableClose();
 }
@@ -256,7 +256,8 @@ void ArticleTables(TPageWriter& page, bool journal)
         if (!files)
             page.Line(QStringLiteral("&nbsp;"));
         else if (files->Count() > 0)
-            page.Line(QStringLiteral("<font face='Webdings'>") + FullTextMark() + QStringLiteral("</font>"));
+            page.Line(QStringLiteral("<font face='") + FullTextFace() + QStringLiteral("'>") + FullTextMark()
+                      + QStringLiteral("</font>"));
         page.Line(QStringLiteral("</td>"));
 
         page.Line(QStringLiteral("</tr>"));

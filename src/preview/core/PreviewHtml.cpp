@@ -29,7 +29,7 @@ QStringList HeadLines()
         QStringLiteral("<head>"),
         QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"),
         QStringLiteral("<STYLE type=text/css>"),
-        QStringLiteral("TD {FONT-SIZE: 8pt; COLOR: #00008f; FONT-FAMILY: Lucida Sans Unicode}"),
+        QStringLiteral("TD {FONT-SIZE: 8pt; COLOR: #00008f; FONT-FAMILY: Lucida Sans Unicode, DejaVu Sans, sans-serif}"),
         QStringLiteral(".TDC {COLOR: #000000}"),
         QStringLiteral(".TDC2 {COLOR: #DF0029}"),
         QStringLiteral("</STYLE>"),
@@ -82,7 +82,12 @@ QString IssueIssnLine(const QString& label)
 
 QString FullTextMark()
 {
-    return QString(QChar(0x9D));
+    return QString(QChar(0x25A4));  // ▤
+}
+
+QString FullTextFace()
+{
+    return QStringLiteral("DejaVu Sans");
 }
 
 QString TitleIndent()

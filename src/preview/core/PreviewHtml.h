@@ -44,8 +44,10 @@ QString TitleIssnLine(const QString& label);
 // The same in the heading of the issue's contents: "-&nbsp;/ " before a code.
 QString IssueIssnLine(const QString& label);
 
-// The full-text mark of the contents pages (a Webdings glyph).
+// The full-text mark of the contents pages: a page with lines of text, in a face the
+// set-up installs that has the glyph (so it never shows as an empty box).
 QString FullTextMark();
+QString FullTextFace();
 
 // Seven non-breaking spaces: the indent of an article's second and later titles.
 QString TitleIndent();

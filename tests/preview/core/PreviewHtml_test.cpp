@@ -1,5 +1,8 @@
 #include "preview/core/PreviewHtml.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace bw::preview;
@@ -55,6 +58,32 @@ TEST(PreviewHtml, FrameLinesAndMarks)
     EXPECT_EQ(TableOpenLines().first(), QStringLiteral("<table cellspacing=1  cellpadding=3 width=100% bgcolor=#ffffff>"));
     EXPECT_EQ(ColumnHeadTableOpenLines().first(),
               QStringLiteral("<table cellspacing=1  cellpadding=3  bgcolor=#ffffff width=100%>"));
-    EXPECT_EQ(FullTextMark().toUtf8(), QByteArray("\xC2\x9D"));
     EXPECT_EQ(TitleIndent(), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"));
+}
+
+// The pages are seen on machines with only the fonts the set-up installs: the full-text
+// mark has a glyph in its face, and the cells' font list reaches an installed sans face.
+TEST(PreviewHtml, MarkAndCellFontRenderWithTheInstalledFonts)
+{
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_TRUE(installed.contains(FullTextFace()));
+    QFont face(FullTextFace());
+    face.setStyleStrategy(QFont::NoFontMerging);
+    ASSERT_EQ(FullTextMark().size(), 1);
+    EXPECT_TRUE(QFontMetrics(face).inFontUcs4(FullTextMark().at(0).unicode()));
+
+    const QString cellStyle = HeadLines().value(4);
+    const qsizetype from = cellStyle.indexOf(QLatin1String("FONT-FAMILY:"));
+    ASSERT_GE(from, 0);
+    QString firstInstalled;
+    for (QString family : cellStyle.mid(from + 12).chopped(1).split(QLatin1Char(','))) {
+        family = family.trimmed();
+        if (installed.contains(family)) {
+            firstInstalled = family;
+            break;
+        }
+    }
+    EXPECT_FALSE(firstInstalled.isEmpty()) << cellStyle.toStdString();
+    EXPECT_FALSE(firstInstalled.contains(QLatin1String("Serif"))) << firstInstalled.toStdString();
+    EXPECT_TRUE(cellStyle.endsWith(QLatin1String("sans-serif}")));
 }
