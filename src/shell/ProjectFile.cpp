@@ -7,10 +7,10 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
+#include "platform/core/FileWriter.h"
 #include "shell/core/ProjectFormat.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -24,30 +24,16 @@ ProjectCommitHook& commitHook()
     return hook;
 }
 
-// Writes the bytes to a temporary file beside the target, flushes it to disk and only then
-// puts it in the target's place in one rename, so the target is never left half written.
+// Writes the bytes to a temporary file beside the target, checks every write and the flush
+// to disk, and only then puts it in the target's place in one rename, so the target is
+// never left half written or emptied.
 bool writeWholeFile(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (commitHook() && !commitHook()(fileName)) {
-        error = QStringLiteral("Запись прервана.");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    const io::WriteResult result = io::WriteFileReplacing(fileName, bytes, [&] {
+        return !commitHook() || commitHook()(fileName);
+    });
+    error = result.error;
+    return result.ok;
 }
 
 bool readWholeFile(const QString& fileName, QByteArray& bytes, QString& error)
