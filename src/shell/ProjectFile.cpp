@@ -162,15 +162,7 @@ bool TFormMain::LoadProjectFile()
         if (ProgressBar1->maximum() != 0)
             ProgressBar1->setValue(ProgressBar1->value() + 1);
     };
-    // Refused node records are reported where they stood among the accepted ones.
-    qsizetype nextDiagnostic = 0;
-    auto reportBefore = [&](qsizetype recordIndex) {
-        while (nextDiagnostic < parsed.diagnostics.size()
-               && parsed.diagnostics[nextDiagnostic].recordIndex <= recordIndex)
-            ShowFormatError(parsed.diagnostics[nextDiagnostic++].detail);
-    };
     for (qsizetype i = 0; i < parsed.records.size(); ++i) {
-        reportBefore(i);
         const pf::ParsedRecord& r = parsed.records[i];
         switch (r.kind) {
         case pf::RecordKind::TitleSection:
@@ -189,12 +181,20 @@ bool TFormMain::LoadProjectFile()
             break;  // the open command asks for a source document instead
         }
     }
-    reportBefore(parsed.records.size());
 
     bw::scrollToLeft(FormTree->CurrentTree());
     FormTree->ShowArticleCount();
     StatusBarMain->SetPanelText(1, QString());
     ProgressBar1->setValue(0);
+
+    // A damaged or foreign file is reported once, with all that was skipped, and what was
+    // read stays unnamed: no save can then put the loss over the file.
+    const QStringList damage = pf::damageSummary(parsed);
+    if (!damage.isEmpty()) {
+        ShowFormatError(damage.join(QLatin1Char('\n'))
+                        + QStringLiteral("\n\nПрочитанное открыто как безымянный проект, файл на диске не изменен."));
+        ProjectFileName.clear();
+    }
     return true;
 }
 

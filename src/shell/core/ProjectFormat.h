@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -153,11 +154,22 @@ struct ParsedProject
     QList<ParsedRecord> records;      // in file order, source documents included
     QList<Diagnostic> diagnostics;    // refused node records, in file order
     qsizetype stoppedAt = -1;         // offset of the record that ended reading, -1 at the end
+
+    // Signs of a damaged or foreign file; a file as the writer writes it has none.
+    bool startsWithTitle = false;     // the first record is the title section
+    int declaredPages = -1;           // page count of the first title section, -1 without one
+    int articleSections = 0;          // article sections read
+    qsizetype skippedBytes = 0;       // bytes after the magic that belong to no record
+    qsizetype brokenFrames = 0;       // records holding framing or zero bytes the writer never writes
 };
 
 // Reads a whole project file. Never fails on content: unknown bytes between records are
 // skipped, bad node records reported, an unknown or missing tag ends the reading.
 ParsedProject parseProject(const QByteArray& file);
+
+// What a reading lost or found amiss, one line per kind of damage (refused records summed up
+// by their reason); empty when the file read cleanly to its end.
+QStringList damageSummary(const ParsedProject& project);
 
 // The text of the format-error message for a refused record.
 QString formatErrorText(const QString& fileName, const QString& detail);
