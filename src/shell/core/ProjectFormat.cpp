@@ -213,7 +213,7 @@ void writeTitleSection(QByteArray& out, const QString& language, int pageCount)
 {
     out.append(kRecordStart);
     out.append(kTagTitle);
-    appendField(out, cp::toCp1251Bytes(language));
+    appendField(out, cleanNodeText(cp::toCp1251Bytes(language)));
     appendNumber(out, pageCount);
     out.append(kContentStart);
     out.append(kRecordEnd);
@@ -223,7 +223,7 @@ void writeArticleSection(QByteArray& out, const QString& language)
 {
     out.append(kRecordStart);
     out.append(kTagArticle);
-    appendField(out, cp::toCp1251Bytes(language));
+    appendField(out, cleanNodeText(cp::toCp1251Bytes(language)));
     out.append(kContentStart);
     out.append(kRecordEnd);
 }
@@ -246,7 +246,7 @@ void writeSourceRecord(QByteArray& out, const QString& path)
 {
     out.append(kRecordStart);
     out.append(kTagSource);
-    appendField(out, cp::toCp1251Bytes(path));
+    appendField(out, cleanNodeText(cp::toCp1251Bytes(path)));
     out.append(kContentStart);
     out.append(kRecordEnd);
 }

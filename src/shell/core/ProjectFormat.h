@@ -80,7 +80,9 @@ struct NodeRecord
     QByteArray content;  // the payload's RTF
 };
 
-// 0x10 "j" 0x13 language 0x13 pageCount 0x11 0x12
+// 0x10 "j" 0x13 language 0x13 pageCount 0x11 0x12 (the language, like every text the writer
+// writes, cleaned of control bytes, so that a language read from a damaged file cannot break
+// the frames of the next save)
 void writeTitleSection(QByteArray& out, const QString& language, int pageCount);
 // 0x10 "a" 0x13 language 0x11 0x12
 void writeArticleSection(QByteArray& out, const QString& language);
@@ -88,7 +90,7 @@ void writeArticleSection(QByteArray& out, const QString& language);
 // the text and the content cleaned of control bytes (the repairs are the caller's, through
 // prepareContent on the payload itself).
 void writeNodeRecord(QByteArray& out, const NodeRecord& node);
-// 0x10 "d" 0x13 path 0x11 0x12
+// 0x10 "d" 0x13 path 0x11 0x12, the path cleaned of control bytes
 void writeSourceRecord(QByteArray& out, const QString& path);
 
 // --- Reading --------------------------------------------------------------------------

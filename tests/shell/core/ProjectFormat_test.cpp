@@ -71,6 +71,14 @@ TEST(ProjectFormat, ExactBytesOfRecords)
     out.clear();
     writeSourceRecord(out, QStringLiteral("/home/u/статья.rtf"));
     EXPECT_EQ(out, S + "d" + F + cp1251(QStringLiteral("/home/u/статья.rtf")) + C + E);
+
+    // A language or a path with control bytes (read from a damaged file, or an odd file
+    // name) cannot break the frames: they are blanked like a node's text.
+    out.clear();
+    writeTitleSection(out, QStringLiteral("R\x11U\x12"), 1);
+    writeArticleSection(out, QString::fromLatin1("E\x13N\0", 4));
+    writeSourceRecord(out, QStringLiteral("/tmp/a\x10" "b.rtf"));
+    EXPECT_EQ(out, S + "j" + F + "R U " + F + "1" + C + E + S + "a" + F + "E N " + C + E + S + "d" + F + "/tmp/a b.rtf" + C + E);
 }
 
 TEST(ProjectFormat, NodeTextKeepsLineFeedAndBlanksControlBytes)
