@@ -191,7 +191,8 @@ bool TFormMain::LoadProjectFile()
     // read stays unnamed: no save can then put the loss over the file.
     const QStringList damage = pf::damageSummary(parsed);
     if (!damage.isEmpty()) {
-        ShowFormatError(damage.join(QLatin1Char('\n'))
+        ShowFormatError(QStringLiteral("Файл поврежден или не является файлом проекта.\n")
+                        + damage.join(QLatin1Char('\n'))
                         + QStringLiteral("\n\nПрочитанное открыто как безымянный проект, файл на диске не изменен."));
         ProjectFileName.clear();
     }

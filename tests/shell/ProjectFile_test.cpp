@@ -173,7 +173,8 @@ protected:
         EXPECT_EQ(messages.size(), 1);
         EXPECT_TRUE(FormMain->ProjectFileName.isEmpty());
         const QString text = messages[0];
-        const QString head = path(name) + QStringLiteral(" Ошибка формата файла\n");
+        const QString head = path(name)
+            + QStringLiteral(" Ошибка формата файла\nФайл поврежден или не является файлом проекта.\n");
         const QString tail = QStringLiteral("\n\nПрочитанное открыто как безымянный проект, файл на диске не изменен.");
         EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
         EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
