@@ -1,6 +1,5 @@
 #include "platform/core/FileWriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,8 +85,10 @@ class TempFile
 public:
     explicit TempFile(const QString& target)
     {
+        // The name stays within the system's limit for a file name however long the
+        // target's is.
         const QFileInfo info(target);
-        m_name = QFile::encodeName(QDir(info.absolutePath()).filePath(QLatin1Char('.') + info.fileName()))
+        m_name = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()).left(200)
             + ".XXXXXX";
         m_fd = ::mkstemp(m_name.data());
         if (m_fd < 0) {

@@ -117,6 +117,12 @@ TEST(FileWriter, ReplacingKeepsModeAndLinksAndCanBeAbandoned)
     ASSERT_TRUE(WriteFileReplacing(target, "new"));
     EXPECT_EQ(QFile::permissions(target), mode);
 
+    // A name as long as the system allows.
+    const QString longName = dir.filePath(QString(251, QLatin1Char('n')) + ".xml");
+    ASSERT_TRUE(WriteFileReplacing(longName, "long"));
+    EXPECT_EQ(readFile(longName), QByteArray("long"));
+    QFile::remove(longName);
+
     // A link stays a link and its file gets the bytes.
     ASSERT_TRUE(QFile::link(target, dir.filePath("link.xml")));
     ASSERT_TRUE(WriteFileReplacing(dir.filePath("link.xml"), "through the link"));
