@@ -58,11 +58,22 @@ private:
     int m_fd;
 };
 
+// The mode a newly created file gets: 0666 less the process's umask, read without changing
+// it (other threads may be creating files at the same moment).
 mode_t defaultMode()
 {
     static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
+        mode_t mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        mask = mode_t(value);
+                }
+        }
         return mode_t(0666 & ~mask);
     }();
     return mode;
@@ -90,7 +101,7 @@ public:
         const QFileInfo info(target);
         m_name = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()).left(200)
             + ".XXXXXX";
-        m_fd = ::mkstemp(m_name.data());
+        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
         if (m_fd < 0) {
             m_error = reason(errno);
             return;

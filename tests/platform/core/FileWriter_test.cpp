@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace bw::io;
@@ -116,6 +117,15 @@ TEST(FileWriter, ReplacingKeepsModeAndLinksAndCanBeAbandoned)
     const QFile::Permissions mode = QFile::permissions(target);
     ASSERT_TRUE(WriteFileReplacing(target, "new"));
     EXPECT_EQ(QFile::permissions(target), mode);
+
+    // A new file gets the mode the umask leaves, as any file the program creates.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(WriteFileReplacing(dir.filePath("new.xml"), "new"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("new.xml")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    QFile::remove(dir.filePath("new.xml"));
 
     // A name as long as the system allows.
     const QString longName = dir.filePath(QString(251, QLatin1Char('n')) + ".xml");
