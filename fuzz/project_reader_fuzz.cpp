@@ -56,5 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (char c : content)
             check(c != 0 && (c < kRecordStart || c > kFieldEnd));
     }
+    check(project.skippedBytes >= 0 && project.skippedBytes <= file.size());
+
+    // Whatever was accepted, written again as the writer writes a project, reads back as a
+    // sound file with the same records.
+    QByteArray again = magicFor(QStringLiteral("журнал"));
+    writeTitleSection(again, QString(), project.articleSections + 1);
+    qsizetype written = 1;
+    for (const ParsedRecord& r : project.records) {
+        written += r.kind != RecordKind::TitleSection;
+        if (r.kind == RecordKind::ArticleSection)
+            writeArticleSection(again, r.language);
+        else if (r.kind == RecordKind::Node)
+            writeNodeRecord(again, r.node);
+    }
+    for (const ParsedRecord& r : project.records)
+        if (r.kind == RecordKind::SourceDocument)
+            writeSourceRecord(again, r.path);
+    const ParsedProject reread = parseProject(again);
+    check(damageSummary(reread).isEmpty());
+    check(reread.records.size() == written);
     return 0;
 }

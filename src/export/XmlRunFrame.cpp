@@ -6,13 +6,13 @@
 
 #include "platform/Forms.h"
 #include "platform/Modal.h"
+#include "platform/core/FileWriter.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitPageSource.h"
 #include "shell/UnitTree.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 std::function<QDateTime()> TFormError::Clock;
 std::function<QWidget*(QWidget* owner)> TFormError::MakeXmlPage;
@@ -160,10 +160,10 @@ void TFormError::FinishXmlRun(const XmlRun& run)
     // The work file in the start folder; a failed write leaves the earlier file as it
     // was and ends the run, so nothing stale is shown or offered for saving.
     const QString path = QDir(FormMain->StartDir).filePath(run.WorkFile);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Output) != Output.size() || !file.commit()) {
+    const bw::io::WriteResult written = bw::io::WriteFileReplacing(path, Output);
+    if (!written) {
         bw::MessageBox(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(path)
-                           + QStringLiteral(":\n") + file.errorString(),
+                           + QStringLiteral(":\n") + written.error,
                        QStringLiteral("Ошибка"), bw::MB_TASKMODAL | bw::MB_ICONSTOP);
         if (ErrorCount + WarningCount > 0)
             FormMain->NViewErrorClick(FormMain->NViewError);

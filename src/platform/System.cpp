@@ -1,14 +1,9 @@
 #include "platform/System.h"
 
 #include "platform/core/CodePages.h"
+#include "platform/core/FileWriter.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryFile>
-
-#include <cstdio>
 #include <QScreen>
 
 namespace bw::sys {
@@ -58,32 +53,12 @@ void SetScreenSizeForTests(QSize size)
     g_screenOverride = size;
 }
 
-bool CopyFileReplacing(const QString& source, const QString& target)
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error)
 {
-    const QFileInfo to(target);
-    if (QFileInfo(source).absoluteFilePath() == to.absoluteFilePath())
-        return QFileInfo::exists(source);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QTemporaryFile temp(QDir(to.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(to.fileName())));
-    if (!temp.open())
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0 || (n > 0 && temp.write(buffer, n) != n))
-            return false;
-        if (n == 0)
-            break;
-    }
-    if (!temp.flush())
-        return false;
-    temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(to.absoluteFilePath()).constData()) != 0)
-        return false;
-    temp.setAutoRemove(false);
-    return true;
+    const io::WriteResult result = io::CopyFileReplacing(source, target);
+    if (error)
+        *error = result.error;
+    return result.ok;
 }
 
 char16_t CodePageByteToChar(int codePage, unsigned char byte)

@@ -24,8 +24,9 @@ QSize ScreenSize();
 void SetScreenSizeForTests(QSize size);  // an empty size restores the real screen
 
 // Copies a file over another, replacing it in one step (the target is never left half
-// written or removed when the copy fails). Returns false when the copy failed.
-bool CopyFileReplacing(const QString& source, const QString& target);
+// written or removed when the copy fails). Returns false when the copy failed, with the
+// system's reason in error.
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error = nullptr);
 
 // MultiByteToWideChar of one byte from a single-byte code page; 0 when it has no char.
 char16_t CodePageByteToChar(int codePage, unsigned char byte);

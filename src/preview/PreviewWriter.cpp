@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Icons.h"
 #include "platform/TWebBrowser.h"
+#include "platform/core/FileWriter.h"
 #include "preview/core/PreviewHtml.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 
 std::function<QWidget*(QWidget* owner)> TFormError::MakePreviewPage;
 
@@ -95,12 +95,10 @@ void TPageWriter::End(const QString& fileName, int image)
     for (const QString& line : FootLines())
         Line(line);
     const QString path = QDir(FormMain->StartDir).filePath(fileName);
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(m_form.Output) == m_form.Output.size()
-        && file.commit();
+    const io::WriteResult saved = io::WriteFileReplacing(path, m_form.Output);
     if (!saved) {
         TApplication::ShowException(QStringLiteral("Не удалось создать файл ") + QDir::toNativeSeparators(path)
-                                    + QStringLiteral(": ") + file.errorString());
+                                    + QStringLiteral(": ") + saved.error);
         return;
     }
     ShowPage(fileName, path, image);

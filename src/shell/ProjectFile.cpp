@@ -7,10 +7,10 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
+#include "platform/core/FileWriter.h"
 #include "shell/core/ProjectFormat.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -24,30 +24,16 @@ ProjectCommitHook& commitHook()
     return hook;
 }
 
-// Writes the bytes to a temporary file beside the target, flushes it to disk and only then
-// puts it in the target's place in one rename, so the target is never left half written.
+// Writes the bytes to a temporary file beside the target, checks every write and the flush
+// to disk, and only then puts it in the target's place in one rename, so the target is
+// never left half written or emptied.
 bool writeWholeFile(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (commitHook() && !commitHook()(fileName)) {
-        error = QStringLiteral("Запись прервана.");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    const io::WriteResult result = io::WriteFileReplacing(fileName, bytes, [&] {
+        return !commitHook() || commitHook()(fileName);
+    });
+    error = result.error;
+    return result.ok;
 }
 
 bool readWholeFile(const QString& fileName, QByteArray& bytes, QString& error)
@@ -176,15 +162,7 @@ bool TFormMain::LoadProjectFile()
         if (ProgressBar1->maximum() != 0)
             ProgressBar1->setValue(ProgressBar1->value() + 1);
     };
-    // Refused node records are reported where they stood among the accepted ones.
-    qsizetype nextDiagnostic = 0;
-    auto reportBefore = [&](qsizetype recordIndex) {
-        while (nextDiagnostic < parsed.diagnostics.size()
-               && parsed.diagnostics[nextDiagnostic].recordIndex <= recordIndex)
-            ShowFormatError(parsed.diagnostics[nextDiagnostic++].detail);
-    };
     for (qsizetype i = 0; i < parsed.records.size(); ++i) {
-        reportBefore(i);
         const pf::ParsedRecord& r = parsed.records[i];
         switch (r.kind) {
         case pf::RecordKind::TitleSection:
@@ -203,12 +181,21 @@ bool TFormMain::LoadProjectFile()
             break;  // the open command asks for a source document instead
         }
     }
-    reportBefore(parsed.records.size());
 
     bw::scrollToLeft(FormTree->CurrentTree());
     FormTree->ShowArticleCount();
     StatusBarMain->SetPanelText(1, QString());
     ProgressBar1->setValue(0);
+
+    // A damaged or foreign file is reported once, with all that was skipped, and what was
+    // read stays unnamed: no save can then put the loss over the file.
+    const QStringList damage = pf::damageSummary(parsed);
+    if (!damage.isEmpty()) {
+        ShowFormatError(QStringLiteral("Файл поврежден или не является файлом проекта.\n")
+                        + damage.join(QLatin1Char('\n'))
+                        + QStringLiteral("\n\nПрочитанное открыто как безымянный проект, файл на диске не изменен."));
+        ProjectFileName.clear();
+    }
     return true;
 }
 

@@ -524,8 +524,9 @@ bool TFormMain::FormClose()
     if (Modified == 0)
         return true;
     if (!ProjectFileName.isEmpty() && NAutoSaveProject->isChecked()) {
+        // A failed save has said why; the window stays open with the work still in it.
         NSaveProjectClick(this);
-        return true;
+        return Modified == 0;
     }
     const QString text = ProjectFileName.isEmpty()
         ? QStringLiteral("Сохранить текущий проект?")

@@ -142,7 +142,8 @@ void TFormMain::NOpenProjectClick(QObject* Sender)
     UpdateCaption();
     pTypeProject->setText(TypeProject);
     FormTree->UpdatePageView();
-    if (loaded)
+    // A damaged file was reported and left unnamed: the operator deals with that first.
+    if (loaded && !ProjectFileName.isEmpty())
         NSourceOpenClick(NSourceOpen);
 }
 

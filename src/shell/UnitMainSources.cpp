@@ -324,8 +324,15 @@ void TFormMain::SaveXmlAs(const QString& name, const QString& suggestedName)
         dialog.initialDir = StartDir;
     if (!bw::ExecuteSaveDialog(dialog))
         return;
+    // The chosen place is remembered only once the file is there.
+    QString error;
+    if (!bw::sys::CopyFileReplacing(QDir(StartDir).filePath(name), dialog.fileName, &error)) {
+        bw::MessageBox(QStringLiteral("Не удалось сохранить файл XML\n") + QDir::toNativeSeparators(dialog.fileName)
+                           + QLatin1Char('\n') + error,
+                       QStringLiteral("Ошибка"), bw::MB_TASKMODAL | bw::MB_ICONSTOP);
+        return;
+    }
     LastXmlFileName = dialog.fileName;
-    bw::sys::CopyFileReplacing(QDir(StartDir).filePath(name), LastXmlFileName);
 }
 
 void TFormMain::NMoveToProjectClick(QObject*)
@@ -337,5 +344,10 @@ void TFormMain::NMoveToProjectClick(QObject*)
     }
     const QString source = PageHint(PageControlSource->currentIndex());
     const QString target = QDir(QFileInfo(ProjectFileName).absolutePath()).filePath(QFileInfo(source).fileName());
-    bw::sys::CopyFileReplacing(source, target);
+    QString error;
+    if (!bw::sys::CopyFileReplacing(source, target, &error)) {
+        bw::MessageBox(QStringLiteral("Не удалось скопировать файл в папку проекта\n") + QDir::toNativeSeparators(target)
+                           + QLatin1Char('\n') + error,
+                       QStringLiteral("Ошибка"), bw::MB_TASKMODAL | bw::MB_ICONSTOP);
+    }
 }

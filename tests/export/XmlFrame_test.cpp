@@ -1,9 +1,12 @@
 // The run frame: node count and control sum, the work file and its tab, the page
 // comparison and the decision at the end of a run.
 #include "export/XmlRunSupport.h"
+#include "platform/core/FileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace bw;
 using namespace bw::test;
@@ -297,6 +300,25 @@ TEST_F(XmlFrame, FailedWriteIsReportedAndEndsTheRun)
     EXPECT_TRUE(script.Last().text.contains(QStringLiteral("journal_unicode.xml")));
     EXPECT_EQ(XmlTabs(), QStringList());
     EXPECT_EQ(PagesMade, 0);
+
+    // A disk that fills up during the write: the earlier work file keeps its bytes, and the
+    // run neither says that the check passed nor offers the copy.
+    FormMain->StartDir = tempDir.path();
+    for (const int mode : {rmTest, rmUnicode, rmAnsi}) {
+        SCOPED_TRACE(mode);
+        {
+            QFile earlier(WorkFilePath(mode));
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier run");
+        }
+        io::ScopedFailingWrites full(100);
+        ModalScript failed;
+        failed.messageBox(WorkFileName(mode) + QStringLiteral(":\n") + qt_error_string(ENOSPC), IDOK);
+        Run(mode);
+        EXPECT_EQ(WorkFile(mode), QByteArray("earlier run"));
+        EXPECT_EQ(XmlTabs(), QStringList());
+        EXPECT_EQ(PagesMade, 0);
+    }
 }
 
 TEST_F(XmlFrame, CheckCommandRunsTheJournalWriter)

@@ -1,5 +1,6 @@
 #include "export/UnitError.h"
 #include "marking/UnitInstrument.h"
+#include "platform/core/FileWriter.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+
+#include <cerrno>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -506,6 +509,26 @@ TEST_F(Preview, AFileThatCannotBeWrittenIsReportedAndLeavesTheTabs)
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->widget(1), old);
     EXPECT_FALSE(QFile::exists(QDir(FormMain->StartDir).filePath(QStringLiteral("view_issue.html"))));
+
+    // A disk that fills up during the write: the page of the earlier run keeps its bytes.
+    FormMain->StartDir = tempDir.path();
+    const QString page = tempDir.filePath(QStringLiteral("view_issue.html"));
+    {
+        QFile earlier(page);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier page");
+    }
+    {
+        io::ScopedFailingWrites full(64);
+        ModalScript script;
+        script.messageBox(QStringLiteral("view_issue.html: ") + qt_error_string(ENOSPC), IDOK);
+        FormError->PreViewIssue();
+    }
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->widget(1), old);
+    QFile kept(page);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier page"));
 }
 
 TEST_F(Preview, TheCommandsShowThePageThatFitsKindAndActivePage)

@@ -1,6 +1,7 @@
 // The project commands: new, open, save, save as, auto-save, the close query and clearing.
 #include "export/UnitError.h"
 #include "marking/UnitInstrument.h"
+#include "platform/core/FileWriter.h"
 #include "shell/ProjectFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -418,6 +421,89 @@ TEST_F(ProjectCommands, FailedSavesKeepTheProjectModifiedAndTheOldFile)
     EXPECT_EQ(FormMain->Modified, 1);
     EXPECT_EQ(readFile(path("issue.kiv")), QByteArray("{kiv1}old"));
     EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files), QStringList{"issue.kiv"});
+
+    // A disk that fills up in the middle of the save, under "Сохранить" and "Сохранить как".
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "save as" : "save");
+        makeProject("журнал", path("issue.kiv"), true);
+        {
+            io::ScopedFailingWrites full(10);
+            ModalScript script;
+            if (saveAs)
+                script.saveFile(path("issue.kiv"));
+            script.messageBox("Не удалось сохранить проект в файл\n" + path("issue.kiv") + "\n" + qt_error_string(ENOSPC),
+                              IDOK);
+            if (saveAs)
+                FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs);
+            else
+                FormMain->NSaveProjectClick(FormMain->NSaveProject);
+        }
+        EXPECT_EQ(FormMain->Modified, 1);
+        EXPECT_EQ(readFile(path("issue.kiv")), QByteArray("{kiv1}old"));
+        EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"issue.kiv"});
+    }
+}
+
+TEST_F(ProjectCommands, DamagedOrForeignFilesAreReportedOnceAndLeftUnnamed)
+{
+    makeProject("журнал", QString(), false);
+    for (int i = 2; i <= 3; ++i) {
+        AddArticlePage();
+        AddNode(FormTree->CurrentTree(), nullptr, QStringLiteral("Автор [%1]").arg(i), 30, 0);
+    }
+    ASSERT_TRUE(FormMain->SaveProjectFile(path("issue.kiv"), "Сохранение проекта ..."));
+    const QByteArray sound = readFile(path("issue.kiv"));
+    QByteArray flippedMagic = sound;
+    flippedMagic[3] = char(flippedMagic[3] ^ 0x04);
+    QByteArray flood = sound.left(sound.indexOf("\x10n"));
+    for (int i = 0; i < 10000; ++i)
+        flood += "\x10n\x13" "0\x13" "3\x11\x12";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString damage;
+    } cases[] = {
+        {"truncated", sound.left(sound.size() * 2 / 3), "Прочитано статей: "},
+        {"a flipped bit in the header", flippedMagic, "Файл не начинается с заголовка файла проекта."},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06", 26),
+         "Файл не начинается с заголовка файла проекта."},
+        {"a flood of bad records", flood, "Пропущено неверных записей: 10000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("damaged.kiv"), c.bytes);
+        makeProject("журнал", QString(), false);
+        {
+            ModalScript script;
+            script.openFile(path("damaged.kiv"));
+            script.messageBox(path("damaged.kiv") + " Ошибка формата файла\n", IDOK);
+            FormMain->NOpenProjectClick(FormMain->NOpenProject);  // one message, no source question
+            EXPECT_TRUE(script.Last().text.contains(c.damage)) << script.Last().text.toStdString();
+        }
+        EXPECT_EQ(FormMain->ProjectFileName, QString());
+        EXPECT_EQ(FormMain->windowTitle(), kCaption + FormMain->TypeProject + " ]  - Безымянный");
+
+        // Saving asks for a new name and leaves the damaged file as it was.
+        AddNode(FormTree->TV_Title, nullptr, "Поле", 10, 0);
+        FormMain->Modified = 1;
+        {
+            ModalScript script;
+            script.saveFile(QString());
+            FormMain->NSaveProjectClick(FormMain->tbSaveProject);
+        }
+        EXPECT_EQ(readFile(path("damaged.kiv")), c.bytes);
+    }
+
+    // The sound file opens as before: named, and the source question follows.
+    makeProject("журнал", QString(), false);
+    const ModalKind sourceKind = sourceCommandKind();
+    ModalScript script;
+    script.openFile(path("issue.kiv"));
+    expectSourceCommand(script, sourceKind);
+    FormMain->NOpenProjectClick(FormMain->NOpenProject);
+    EXPECT_EQ(FormMain->ProjectFileName, path("issue.kiv"));
+    EXPECT_EQ(FormTree->PageControl1->count(), 4);
 }
 
 TEST_F(ProjectCommands, AutoSaveSwitchAndSavingAfterANewArticle)

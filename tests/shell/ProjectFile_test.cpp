@@ -150,22 +150,35 @@ protected:
         return readFile(path(name));
     }
 
-    // Reads a file into an emptied document; answers each format error with OK and
-    // returns their details.
+    // Reads a file into an emptied document; answers the one format-error message with OK
+    // and returns the lines that sum up the damage (none for a sound file, which keeps its
+    // name; a damaged one is left unnamed).
     QStringList load(const QString& name)
     {
         FormMain->ClearProject();
         FormMain->ProjectFileName = path(name);
-        QStringList errors;
-        setModalHandler([&errors](ModalRequest& r) {
+        QStringList messages;
+        setModalHandler([&messages](ModalRequest& r) {
             EXPECT_EQ(r.caption, QStringLiteral("Предупреждение"));
             EXPECT_EQ(r.flags, 0x2030);
-            errors << r.text.section(QLatin1Char('\n'), 1);
+            messages << r.text;
             return int(IDOK);
         });
         EXPECT_TRUE(FormMain->LoadProjectFile());
         setModalHandler({});
-        return errors;
+        if (messages.isEmpty()) {
+            EXPECT_EQ(FormMain->ProjectFileName, path(name));
+            return {};
+        }
+        EXPECT_EQ(messages.size(), 1);
+        EXPECT_TRUE(FormMain->ProjectFileName.isEmpty());
+        const QString text = messages[0];
+        const QString head = path(name)
+            + QStringLiteral(" Ошибка формата файла\nФайл поврежден или не является файлом проекта.\n");
+        const QString tail = QStringLiteral("\n\nПрочитанное открыто как безымянный проект, файл на диске не изменен.");
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
+        return text.mid(head.size(), text.size() - head.size() - tail.size()).split(QLatin1Char('\n'));
     }
 
     QStringList loadBytes(const QByteArray& bytes)
@@ -332,71 +345,70 @@ TEST_F(ProjectFile, SourceRecordsAreWrittenAndNeverRead)
     EXPECT_TRUE(dump().isEmpty());
 }
 
-TEST_F(ProjectFile, ReaderSurvivesBadRecords)
+TEST_F(ProjectFile, ReaderSurvivesBadRecordsAndReportsThemOnce)
 {
     const QByteArray magic = "{kiv1}";
+    const QString lostArticles = QStringLiteral("Прочитано статей: 0 из ?.");
     const struct
     {
         const char* name;
         QByteArray bytes;
         QStringList tree;
-        QStringList errors;
+        QStringList damage;
     } cases[] = {
-        {"a node record with four fields is reported and skipped",
+        {"a node record with four fields is skipped",
          magic + title() + field(0, "А") + record("n", {"0", "3", "10", "0"}) + field(1, "Б"),
          {"тл:А", "тл:  Б"},
-         {"(Open_NODE: cnt<5)"}},
+         {"Пропущено неверных записей: 1", "    (Open_NODE: cnt<5) - 1"}},
         {"level 2 right after a section becomes a root",
-         magic + title() + field(0, "А") + field(1, "Б") + article() + field(2, "В"),
+         magic + title(2) + field(0, "А") + field(1, "Б") + article() + field(2, "В"),
          {"тл:А", "тл:  Б", "1:В"},
          {}},
         {"a level without a node above becomes a root",
          magic + title() + field(0, "А") + field(3, "Г") + field(1, "Б") + field(4, "Д"),
          {"тл:А", "тл:  Б", "тл:Г", "тл:  Д"},
          {}},
-        {"nodes before any section go to the title tree", magic + field(1, "А") + title(), {"тл:А"}, {}},
-        {"bad numbers are reported in order",
+        {"nodes before any section go to the title tree",
+         magic + field(1, "А") + title(),
+         {"тл:А"},
+         {"Первая запись файла - не запись титула."}},
+        {"bad numbers are summed up by reason",
          magic + title() + record("n", {"-1", "3", "1", "0", "a"}) + record("n", {"0", "x", "1", "0", "b"})
              + record("n", {"0", "3", "-5", "0", "c"}) + record("n", {"0", "3", "1", "", "d"})
-             + record("n", {"5", "3", "1", "0", "e"}) + field(0, "ok"),
+             + record("n", {"5", "3", "1", "0", "e"}) + record("n", {"0", "x", "1", "0", "f"}) + field(0, "ok"),
          {"тл:ok"},
-         {"(Open_NODE: Level<0)", "(Open_NODE: Image<0)", "(Open_NODE: PlaceIndex<0)", "(Open_NODE: FlagInfo<0)",
-          "(Open_NODE: Level>4)"}},
-        {"an unknown tag ends the reading", magic + title() + field(0, "А") + record("x", {}) + field(0, "Б"),
+         {"Пропущено неверных записей: 6", "    (Open_NODE: Level<0) - 1", "    (Open_NODE: Image<0) - 2",
+          "    (Open_NODE: PlaceIndex<0) - 1", "    (Open_NODE: FlagInfo<0) - 1", "    (Open_NODE: Level>4) - 1"}},
+        {"an unknown tag ends the reading",
+         magic + title() + field(0, "А") + record("x", {}) + field(0, "Б"),
          {"тл:А"},
-         {}},
-        {"an empty header ends the reading", magic + title() + field(0, "А") + S + C + E + field(0, "Б"), {"тл:А"}, {}},
+         {QStringLiteral("Чтение остановлено на неизвестной записи (байт %1), остаток файла не прочитан.")
+              .arg(magic.size() + title().size() + field(0, "А").size())}},
+        {"an empty header ends the reading",
+         magic + title() + field(0, "А") + S + C + E + field(0, "Б"),
+         {"тл:А"},
+         {QStringLiteral("Чтение остановлено на неизвестной записи (байт %1), остаток файла не прочитан.")
+              .arg(magic.size() + title().size() + field(0, "А").size())}},
         {"bytes between records and unfinished frames are passed over",
          magic + "\r\nмусор" + title() + field(0, "А") + "\x01\x02" + field(0, "Б") + S + "n" + F + "0" + C + "x",
          {"тл:А", "тл:Б"},
-         {}},
+         {QStringLiteral("Пропущено байтов вне записей: %1").arg(2 + QByteArray("мусор").size() + 2 + 6)}},
         {"fields beyond eight are ignored",
          magic + title() + record("n", {"0", "3", "1", "0", cp1251("А"), "6", "7", "8", "9", "10"}), {"тл:А"}, {}},
-        {"a title record without numbers", magic + record("j", {}) + field(0, "А"), {"тл:А"}, {}},
+        {"a title record without numbers", magic + record("j", {}) + field(0, "А"), {"тл:А"}, {lostArticles}},
         {"an image outside the image list", magic + title() + record("n", {"0", "99", "1", "0", cp1251("А")}), {"тл:А"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(loadBytes(c.bytes), c.errors);
+        EXPECT_EQ(loadBytes(c.bytes), c.damage);
         EXPECT_EQ(dump(), c.tree);
     }
 }
 
-TEST_F(ProjectFile, FormatErrorNamesTheFileAndTheRecord)
-{
-    writeFile(path("bad.kiv"), "{kiv1}" + title() + record("n", {"0", "3", "10", "0"}));
-    FormMain->ProjectFileName = path("bad.kiv");
-    ModalScript script;
-    script.messageBox(" Ошибка формата файла\n(Open_NODE: cnt<5)", IDOK);
-    EXPECT_TRUE(FormMain->LoadProjectFile());
-    EXPECT_EQ(script.Last().text, path("bad.kiv") + QStringLiteral(" Ошибка формата файла\n(Open_NODE: cnt<5)"));
-    EXPECT_EQ(script.Last().caption, QStringLiteral("Предупреждение"));
-    EXPECT_EQ(script.Last().flags, 0x2030);
-}
-
 TEST_F(ProjectFile, UnknownMagicGivesNoKindAndIsSavedAsABook)
 {
-    EXPECT_TRUE(loadBytes("{kiv9}" + title() + field(0, "А")).isEmpty());
+    EXPECT_EQ(loadBytes("{kiv9}" + title() + field(0, "А")),
+              QStringList{QStringLiteral("Файл не начинается с заголовка файла проекта.")});
     EXPECT_EQ(FormMain->TypeProject, QString());
     EXPECT_EQ(dump(), QStringList{"тл:А"});
     EXPECT_TRUE(save("out.kiv").startsWith("{kiv2}" + S + "j"));
@@ -409,6 +421,8 @@ TEST_F(ProjectFile, ReadingStartsWithEmptyLevelSlots)
     EXPECT_TRUE(loadBytes("{kiv1}" + title() + field(0, "А") + field(1, "Б") + field(2, "В")).isEmpty());
     writeFile(path("second.kiv"), "{kiv1}" + field(2, "Г") + field(1, "Д"));
     FormMain->ProjectFileName = path("second.kiv");
+    ModalScript script;
+    script.messageBox(QStringLiteral("Первая запись файла - не запись титула."), IDOK);
     EXPECT_TRUE(FormMain->LoadProjectFile());
     EXPECT_EQ(dump(), (QStringList{"тл:А", "тл:  Б", "тл:    В", "тл:Г", "тл:Д"}));
 }
@@ -416,7 +430,7 @@ TEST_F(ProjectFile, ReadingStartsWithEmptyLevelSlots)
 TEST_F(ProjectFile, SectionRootSetsTheSectionImageOnItsOwnTab)
 {
     EXPECT_TRUE(
-        loadBytes("{kiv1}" + title() + article() + field(0, "Раздел [RUS]") + article() + field(0, "Автор [1]"))
+        loadBytes("{kiv1}" + title(3) + article() + field(0, "Раздел [RUS]") + article() + field(0, "Автор [1]"))
             .isEmpty());
     EXPECT_EQ(FormTree->PageControl1->tabIcon(1).cacheKey(), ImageList2(imgSectionTab).cacheKey());
     EXPECT_EQ(FormTree->PageControl1->tabIcon(2).cacheKey(), ImageList2(imgArticleTab).cacheKey());

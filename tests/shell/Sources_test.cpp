@@ -1,10 +1,15 @@
 #include "export/UnitError.h"
+#include "platform/core/FileWriter.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "shell/UnitPageSourceRTF.h"
 #include "support/AppFixture.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <optional>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -171,4 +176,77 @@ TEST_F(Sources, SaveXmlCopiesTheWorkFileAndMoveToProjectNeedsAName)
     ModalScript script;
     script.messageBox("Сначала сохраните проект!", IDOK);
     FormMain->NMoveToProjectClick(nullptr);
+}
+
+TEST_F(Sources, FailedCopiesAreReportedAndForgetNothing)
+{
+    const QString startDir = FormMain->StartDir;
+    FormMain->StartDir = tempDir.path();
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    write(tempDir.filePath("journal_unicode.xml"), "<journal/>");
+    QDir().mkpath(tempDir.filePath("out"));
+    const QString earlier = tempDir.filePath("out/earlier.xml");
+    const QString target = tempDir.filePath("out/1234567820240101unicode.xml");
+
+    // "Сохранить XML": the chosen place is remembered only when the file got there.
+    const struct
+    {
+        const char* name;
+        QString work;
+        QString target;
+        qint64 room;  // bytes the disk takes; -1: no limit
+        int reason;
+    } cases[] = {
+        {"a folder that does not exist", "journal_unicode.xml", tempDir.filePath("gone/x.xml"), -1, ENOENT},
+        {"a full disk", "journal_unicode.xml", target, 4, ENOSPC},
+        {"the work file is gone", "journal_ansi.xml", target, -1, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(target, "old content");
+        FormMain->LastXmlFileName = earlier;
+        std::optional<io::ScopedFailingWrites> full;
+        if (c.room >= 0)
+            full.emplace(c.room);
+        ModalScript script;
+        script.saveFile(c.target);
+        script.messageBox("Не удалось сохранить файл XML\n" + c.target, IDOK);
+        FormMain->SaveXmlAs(c.work, "1234567820240101unicode.xml");
+        EXPECT_TRUE(script.Last().text.endsWith(qt_error_string(c.reason))) << script.Last().text.toStdString();
+        EXPECT_EQ(script.Last().flags, 0x2010);
+        EXPECT_EQ(FormMain->LastXmlFileName, earlier);
+        EXPECT_EQ(read(target), QByteArray("old content"));
+    }
+
+    // "Переместить в папку проекта" onto a full disk: the copy in the project's folder keeps
+    // its bytes and the operator is told.
+    QDir().mkpath(tempDir.filePath("project"));
+    const QString moved = tempDir.filePath("project/journal_unicode.xml");
+    write(moved, "old copy");
+    FormMain->ProjectFileName = tempDir.filePath("project/p.kiv");
+    auto* page = new QWidget;
+    page->setProperty("Hint", tempDir.filePath("journal_unicode.xml"));
+    FormMain->PageControlSource->addTab(page, QStringLiteral("journal_unicode.xml"));
+    FormMain->PageControlSource->setCurrentWidget(page);
+    {
+        io::ScopedFailingWrites full(4);
+        ModalScript script;
+        script.messageBox("Не удалось скопировать файл в папку проекта\n" + moved + "\n" + qt_error_string(ENOSPC), IDOK);
+        FormMain->NMoveToProjectClick(nullptr);
+    }
+    EXPECT_EQ(read(moved), QByteArray("old copy"));
+    FormMain->NMoveToProjectClick(nullptr);  // with room it is copied, silently
+    EXPECT_EQ(read(moved), QByteArray("<journal/>"));
+    delete page;
+    FormMain->ProjectFileName.clear();
+    FormMain->LastXmlFileName.clear();
+    FormMain->StartDir = startDir;
 }

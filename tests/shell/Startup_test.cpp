@@ -2,13 +2,17 @@
 #include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
 #include "platform/System.h"
+#include "platform/core/FileWriter.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 using namespace bw;
@@ -114,18 +118,40 @@ TEST_F(Startup, CloseQuestionPaths)
     }
 }
 
-TEST_F(Startup, AutoSaveClosesWithoutAQuestionWhateverTheSaveLeft)
+TEST_F(Startup, AutoSaveOnClosingSavesWithoutAQuestionAndStaysOpenWhenTheSaveFails)
 {
-    FormMain->Modified = 1;
-    // A folder that does not exist: the save fails and leaves the project modified.
-    FormMain->ProjectFileName = tempDir.filePath("missing/p.kiv");
-    FormMain->NAutoSaveProject->setChecked(true);
-    ModalScript script;
-    script.messageBox("Не удалось сохранить проект", IDOK);
-    EXPECT_TRUE(FormMain->FormClose());
-    EXPECT_EQ(FormMain->Modified, 1);
-    for (const QString& asked : script.Asked())
-        EXPECT_FALSE(asked.startsWith(QStringLiteral("Сохранить")));
+    const QString saved = tempDir.filePath("p.kiv");
+    const struct
+    {
+        const char* name;
+        QString file;
+        qint64 room;     // bytes the disk takes before it is full; -1: no limit
+        QString reason;  // empty: the save succeeds
+    } cases[] = {
+        {"the save succeeds", saved, -1, QString()},
+        {"the folder no longer exists", tempDir.filePath("missing/p.kiv"), -1, qt_error_string(ENOENT)},
+        {"the disk is full", saved, 8, qt_error_string(ENOSPC)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ResetProject();
+        QFile::remove(saved);
+        AddNode(FormTree->TV_Title, nullptr, QStringLiteral("Поле"), 10, 0);
+        FormMain->Modified = 1;
+        FormMain->ProjectFileName = c.file;
+        FormMain->NAutoSaveProject->setChecked(true);
+        std::optional<io::ScopedFailingWrites> full;
+        if (c.room >= 0)
+            full.emplace(c.room);
+        ModalScript script;
+        if (!c.reason.isEmpty())
+            script.messageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + c.file + "\n" + c.reason, IDOK);
+        EXPECT_EQ(FormMain->FormClose(), c.reason.isEmpty());
+        EXPECT_EQ(FormMain->Modified, c.reason.isEmpty() ? 0 : 1);
+        EXPECT_EQ(QFile::exists(saved), c.reason.isEmpty());
+    }
+    FormMain->NAutoSaveProject->setChecked(false);
+    FormMain->ProjectFileName.clear();
 }
 
 TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)

@@ -3,6 +3,7 @@
 #include "platform/core/CodePages.h"
 #include "platform/core/RegExpr.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace bw::project {
@@ -212,7 +213,7 @@ void writeTitleSection(QByteArray& out, const QString& language, int pageCount)
 {
     out.append(kRecordStart);
     out.append(kTagTitle);
-    appendField(out, cp::toCp1251Bytes(language));
+    appendField(out, cleanNodeText(cp::toCp1251Bytes(language)));
     appendNumber(out, pageCount);
     out.append(kContentStart);
     out.append(kRecordEnd);
@@ -222,7 +223,7 @@ void writeArticleSection(QByteArray& out, const QString& language)
 {
     out.append(kRecordStart);
     out.append(kTagArticle);
-    appendField(out, cp::toCp1251Bytes(language));
+    appendField(out, cleanNodeText(cp::toCp1251Bytes(language)));
     out.append(kContentStart);
     out.append(kRecordEnd);
 }
@@ -245,7 +246,7 @@ void writeSourceRecord(QByteArray& out, const QString& path)
 {
     out.append(kRecordStart);
     out.append(kTagSource);
-    appendField(out, cp::toCp1251Bytes(path));
+    appendField(out, cleanNodeText(cp::toCp1251Bytes(path)));
     out.append(kContentStart);
     out.append(kRecordEnd);
 }
@@ -310,6 +311,26 @@ RecordParse parseRecord(const RawRecord& raw)
     return result;
 }
 
+namespace {
+
+// A sound record holds no framing byte inside its header or content, and no byte the writer
+// blanks (a flipped or lost frame byte runs two records into one).
+bool brokenFrame(const RawRecord& raw)
+{
+    static const char headerBytes[] = {0x00, kRecordStart, kRecordEnd, 0};
+    static const char contentBytes[] = {0x00, kRecordStart, kContentStart, kFieldEnd, 0};
+    auto holds = [](const QByteArray& bytes, const char* set, qsizetype count) {
+        for (const char c : bytes)
+            for (qsizetype i = 0; i < count; ++i)
+                if (c == set[i])
+                    return true;
+        return false;
+    };
+    return holds(raw.header, headerBytes, 3) || holds(raw.content, contentBytes, 4);
+}
+
+}  // namespace
+
 ParsedProject parseProject(const QByteArray& file)
 {
     ParsedProject project;
@@ -320,18 +341,74 @@ ParsedProject parseProject(const QByteArray& file)
     project.readable = true;
     project.kind = kindFromMagic(file.left(kMagicSize));
     qsizetype scan = 0;
+    qsizetype covered = kMagicSize;  // end of the last byte that belongs to the magic or a record
     while (const std::optional<RawRecord> raw = nextRecord(file, scan)) {
+        if (raw->offset > covered)
+            project.skippedBytes += raw->offset - covered;
+        covered = std::max(covered, scan);
+        if (brokenFrame(*raw))
+            ++project.brokenFrames;
         RecordParse parsed = parseRecord(*raw);
         if (parsed.status == RecordParse::Status::Stop) {
             project.stoppedAt = raw->offset;
             break;
         }
-        if (parsed.status == RecordParse::Status::Invalid)
+        if (parsed.status == RecordParse::Status::Invalid) {
             project.diagnostics.append({raw->offset, project.records.size(), parsed.detail});
-        else
-            project.records.append(std::move(parsed.record));
+            continue;
+        }
+        const ParsedRecord& record = parsed.record;
+        if (record.kind == RecordKind::TitleSection && project.declaredPages < 0) {
+            project.startsWithTitle = project.records.isEmpty() && project.diagnostics.isEmpty();
+            project.declaredPages = record.pageCount;
+        } else if (record.kind == RecordKind::ArticleSection) {
+            ++project.articleSections;
+        }
+        project.records.append(std::move(parsed.record));
     }
+    if (project.stoppedAt < 0 && file.size() > covered)
+        project.skippedBytes += file.size() - covered;
     return project;
+}
+
+QStringList damageSummary(const ParsedProject& project)
+{
+    QStringList lines;
+    if (!project.readable)
+        return lines;
+    if (project.kind.isEmpty())
+        lines << QStringLiteral("Файл не начинается с заголовка файла проекта.");
+    if (!project.startsWithTitle)
+        lines << QStringLiteral("Первая запись файла - не запись титула.");
+    if (project.stoppedAt >= 0)
+        lines << QStringLiteral("Чтение остановлено на неизвестной записи (байт %1), остаток файла не прочитан.")
+                     .arg(project.stoppedAt);
+    if (!project.diagnostics.isEmpty()) {
+        // One line per reason, in the order the reasons first appear.
+        QStringList reasons;
+        QList<qsizetype> counts;
+        for (const Diagnostic& d : project.diagnostics) {
+            const qsizetype at = reasons.indexOf(d.detail);
+            if (at < 0) {
+                reasons << d.detail;
+                counts << 1;
+            } else {
+                ++counts[at];
+            }
+        }
+        lines << QStringLiteral("Пропущено неверных записей: %1").arg(project.diagnostics.size());
+        for (qsizetype i = 0; i < reasons.size(); ++i)
+            lines << QStringLiteral("    %1 - %2").arg(reasons[i]).arg(counts[i]);
+    }
+    if (project.brokenFrames > 0)
+        lines << QStringLiteral("Записей с нарушенными границами: %1").arg(project.brokenFrames);
+    if (project.skippedBytes > 0)
+        lines << QStringLiteral("Пропущено байтов вне записей: %1").arg(project.skippedBytes);
+    if (project.declaredPages >= 0 && project.declaredPages != project.articleSections + 1)
+        lines << QStringLiteral("Прочитано статей: %1 из %2.")
+                     .arg(project.articleSections)
+                     .arg(project.declaredPages > 0 ? QString::number(project.declaredPages - 1) : QStringLiteral("?"));
+    return lines;
 }
 
 QString formatErrorText(const QString& fileName, const QString& detail)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -79,7 +80,9 @@ struct NodeRecord
     QByteArray content;  // the payload's RTF
 };
 
-// 0x10 "j" 0x13 language 0x13 pageCount 0x11 0x12
+// 0x10 "j" 0x13 language 0x13 pageCount 0x11 0x12 (the language, like every text the writer
+// writes, cleaned of control bytes, so that a language read from a damaged file cannot break
+// the frames of the next save)
 void writeTitleSection(QByteArray& out, const QString& language, int pageCount);
 // 0x10 "a" 0x13 language 0x11 0x12
 void writeArticleSection(QByteArray& out, const QString& language);
@@ -87,7 +90,7 @@ void writeArticleSection(QByteArray& out, const QString& language);
 // the text and the content cleaned of control bytes (the repairs are the caller's, through
 // prepareContent on the payload itself).
 void writeNodeRecord(QByteArray& out, const NodeRecord& node);
-// 0x10 "d" 0x13 path 0x11 0x12
+// 0x10 "d" 0x13 path 0x11 0x12, the path cleaned of control bytes
 void writeSourceRecord(QByteArray& out, const QString& path);
 
 // --- Reading --------------------------------------------------------------------------
@@ -153,11 +156,22 @@ struct ParsedProject
     QList<ParsedRecord> records;      // in file order, source documents included
     QList<Diagnostic> diagnostics;    // refused node records, in file order
     qsizetype stoppedAt = -1;         // offset of the record that ended reading, -1 at the end
+
+    // Signs of a damaged or foreign file; a file as the writer writes it has none.
+    bool startsWithTitle = false;     // the first record is the title section
+    int declaredPages = -1;           // page count of the first title section, -1 without one
+    int articleSections = 0;          // article sections read
+    qsizetype skippedBytes = 0;       // bytes after the magic that belong to no record
+    qsizetype brokenFrames = 0;       // records holding framing or zero bytes the writer never writes
 };
 
 // Reads a whole project file. Never fails on content: unknown bytes between records are
 // skipped, bad node records reported, an unknown or missing tag ends the reading.
 ParsedProject parseProject(const QByteArray& file);
+
+// What a reading lost or found amiss, one line per kind of damage (refused records summed up
+// by their reason); empty when the file read cleanly to its end.
+QStringList damageSummary(const ParsedProject& project);
 
 // The text of the format-error message for a refused record.
 QString formatErrorText(const QString& fileName, const QString& detail);

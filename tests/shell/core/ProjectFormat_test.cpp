@@ -71,6 +71,14 @@ TEST(ProjectFormat, ExactBytesOfRecords)
     out.clear();
     writeSourceRecord(out, QStringLiteral("/home/u/статья.rtf"));
     EXPECT_EQ(out, S + "d" + F + cp1251(QStringLiteral("/home/u/статья.rtf")) + C + E);
+
+    // A language or a path with control bytes (read from a damaged file, or an odd file
+    // name) cannot break the frames: they are blanked like a node's text.
+    out.clear();
+    writeTitleSection(out, QStringLiteral("R\x11U\x12"), 1);
+    writeArticleSection(out, QString::fromLatin1("E\x13N\0", 4));
+    writeSourceRecord(out, QStringLiteral("/tmp/a\x10" "b.rtf"));
+    EXPECT_EQ(out, S + "j" + F + "R U " + F + "1" + C + E + S + "a" + F + "E N " + C + E + S + "d" + F + "/tmp/a b.rtf" + C + E);
 }
 
 TEST(ProjectFormat, NodeTextKeepsLineFeedAndBlanksControlBytes)
@@ -372,4 +380,57 @@ TEST(ProjectFormat, NextRecordFramesBytes)
     EXPECT_EQ(source.status, RecordParse::Status::Ok);
     EXPECT_EQ(source.record.kind, RecordKind::SourceDocument);
     EXPECT_EQ(parseRecord(RawRecord{}).status, RecordParse::Status::Stop);
+}
+
+TEST(ProjectFormat, DamageIsSummedUpInOneReport)
+{
+    const QByteArray magic = "{kiv1}";
+    const QByteArray title = record("j", {"RUS", "4"});
+    const QByteArray article = record("a", {"RUS"});
+    const QByteArray node = record("n", {"0", "3", "10", "0", "v"}, "{\\rtf1 x}");
+    const QByteArray sound = magic + title + node + (article + node + node).repeated(3);
+    auto flipped = [](QByteArray bytes, qsizetype at, char bit) {
+        bytes[at] = char(bytes[at] ^ bit);
+        return bytes;
+    };
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+    QByteArray flood = magic + record("j", {"RUS", "1"});
+    for (int i = 0; i < 10000; ++i)
+        flood += record("n", {"0", "3"});
+
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+        QStringList damage;
+    } cases[] = {
+        {"sound", sound, {}},
+        {"cut after the first article", magic + title + node + article + node + node, {"Прочитано статей: 1 из 3."}},
+        {"cut inside a record",
+         magic + title + node + article + node.left(7),
+         {"Пропущено байтов вне записей: 7", "Прочитано статей: 1 из 3."}},
+        {"a flipped bit in the magic", flipped(sound, 2, 0x01), {"Файл не начинается с заголовка файла проекта."}},
+        {"a record end lost to a flipped bit",
+         flipped(sound, magic.size() + title.size() + node.size() - 1, 0x10),
+         {"Записей с нарушенными границами: 1", "Прочитано статей: 2 из 3."}},
+        {"a record start lost to a flipped bit",
+         flipped(sound, magic.size() + title.size() + node.size(), 0x10),
+         {"Пропущено байтов вне записей: 8", "Прочитано статей: 2 из 3."}},
+        {"an unknown tag",
+         magic + title + node + article + record("x", {}) + node,
+         {QStringLiteral("Чтение остановлено на неизвестной записи (байт %1), остаток файла не прочитан.")
+              .arg(magic.size() + title.size() + node.size() + article.size()),
+          "Прочитано статей: 1 из 3."}},
+        {"a picture",
+         png,
+         {"Файл не начинается с заголовка файла проекта.", "Первая запись файла - не запись титула.",
+          "Пропущено байтов вне записей: 27"}},
+        {"a flood of bad records",
+         flood,
+         {"Пропущено неверных записей: 10000", "    (Open_NODE: cnt<5) - 10000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(damageSummary(parseProject(c.file)), c.damage);
+    }
 }

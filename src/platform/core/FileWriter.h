@@ -1,0 +1,69 @@
+// Writing whole files so that a failure never costs the old file its bytes: the new bytes
+// go to a temporary file beside the target, every write, the flush to disk and the close
+// are checked, and only then does the temporary file take the target's place in one
+// rename. A failure removes the temporary file and says why in the system's words.
+//
+// QSaveFile is not used on purpose: its commit() can report success after a buffered
+// write failed (a full disk), leaving an empty target.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace bw::io {
+
+struct WriteResult
+{
+    bool ok = false;
+    QString error;  // the system's reason when ok is false
+    explicit operator bool() const { return ok; }
+};
+
+// Called after all bytes reached the disk and before the rename; returning false abandons
+// the write there (the target keeps its old bytes).
+using BeforeCommit = std::function<bool()>;
+
+// Writes bytes as the whole new content of target (created or replaced).
+WriteResult WriteFileReplacing(const QString& target, const QByteArray& bytes, const BeforeCommit& beforeCommit = {});
+// Copies source over target in the same way; a read failure of the source is a failure too.
+WriteResult CopyFileReplacing(const QString& source, const QString& target);
+
+// --- Seam for tests -----------------------------------------------------------------------
+
+// Every device the writer writes a temporary file through is passed to the wrapper (when
+// one is set), and the writer writes into what it returns instead.
+using DeviceWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice& file)>;
+void SetDeviceWrapper(DeviceWrapper wrapper);
+
+// A device that passes the first `capacity` bytes on to another device and then fails as a
+// full disk does (a short write, then errors with the system's "no space" reason).
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QIODevice& inner, qint64 capacity);
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    QIODevice& m_inner;
+    qint64 m_left;
+};
+
+// While it lives, every file the writer writes fails after `capacity` bytes.
+class ScopedFailingWrites
+{
+public:
+    explicit ScopedFailingWrites(qint64 capacity);
+    ~ScopedFailingWrites();
+    ScopedFailingWrites(const ScopedFailingWrites&) = delete;
+    ScopedFailingWrites& operator=(const ScopedFailingWrites&) = delete;
+};
+
+}  // namespace bw::io
