@@ -165,9 +165,10 @@ TEST_F(Link, BlockWayStoresTheReferenceAsOneLineUnderLinks)
     EXPECT_EQ(reference->Data()->FlagInfo, 1);
     EXPECT_EQ(reference->ImageIndex(), imgValue);
     EXPECT_EQ(reference->Count(), 0);
-    // The two lines joined by a blank; the block way does not parse or normalise.
+    // The two lines joined by a blank; the block way does not parse or normalise, but a
+    // no-break space is a blank like any other.
     EXPECT_EQ(contentText(reference).toStdString(),
-              "Иванов И.И., Петров П.П. Название статьи // Вестник науки. \u2014 2001. \u2014 Т.\u00A05, № 3. "
+              "Иванов И.И., Петров П.П. Название статьи // Вестник науки. \u2014 2001. \u2014 Т. 5, № 3. "
               "\u2014 С. 12-15.");
     EXPECT_EQ(FormTree->CurrentTree()->Selected(), reference);
     EXPECT_EQ(FormMain->Modified, 1);
