@@ -62,18 +62,34 @@ public:
 
     void frame(const QTextFrame* f)
     {
-        for (auto it = f->begin(); !it.atEnd(); ++it) {
-            if (QTextFrame* child = it.currentFrame()) {
+        struct Item
+        {
+            QTextFrame* frame;
+            QTextBlock block;
+        };
+        std::vector<Item> items;
+        for (auto it = f->begin(); !it.atEnd(); ++it)
+            items.push_back({it.currentFrame(), it.currentBlock()});
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (QTextFrame* child = items[i].frame) {
                 if (auto* table = qobject_cast<QTextTable*>(child))
                     rows(table);
                 else
                     frame(child);
-            } else if (const QTextBlock b = it.currentBlock(); b.isValid()) {
-                QTextBlockFormat format = b.blockFormat();
-                format.setObjectIndex(-1);  // a list of the source means nothing here
-                newLine(format);
-                text(b);
+                continue;
             }
+            const QTextBlock b = items[i].block;
+            if (!b.isValid())
+                continue;
+            // The empty paragraph that always stands before and after a table is the
+            // table's scaffolding, not text: it goes with the table.
+            const bool nextToFrame = (i > 0 && items[i - 1].frame) || (i + 1 < items.size() && items[i + 1].frame);
+            if (nextToFrame && b.length() <= 1)
+                continue;
+            QTextBlockFormat format = b.blockFormat();
+            format.setObjectIndex(-1);  // a list of the source means nothing here
+            newLine(format);
+            text(b);
         }
     }
 
