@@ -332,3 +332,25 @@ TEST_F(Link, EscapeCancelsAndEmptyClipboardOpensNothing)
 }
 
 }  // namespace
+
+TEST_F(Link, BlockWayMakesFormattedAndTabularReferencesOneLine)
+{
+    struct Case { const char* name; const char* html; const char* text; } cases[] = {
+        {"coloured authors and source",
+         "<p><span style='color:#0000ff'>Иванов И.И.</span> Книга // <span style='color:#0000ff'>Журнал</span>. 2001.</p>",
+         "Иванов И.И. Книга // Журнал. 2001."},
+        {"a table row per line, all joined by blanks",
+         "<table><tr><td>1.</td><td>Иванов И.И. Книга.</td></tr><tr><td>2.</td><td>Петров П.П. Статья.</td></tr></table>",
+         "1. Иванов И.И. Книга. 2. Петров П.П. Статья."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putHtml(QString::fromUtf8(c.html));
+        FormInstrument->sbLinkMouseUp(button("sbLink"));
+        TTreeNode* field = linksField();
+        ASSERT_TRUE(field);
+        ASSERT_EQ(field->Count(), 1);
+        EXPECT_EQ(contentText(field->Item(0)), QString::fromUtf8(c.text));
+        delete field;
+    }
+}
