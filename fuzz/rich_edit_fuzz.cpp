@@ -22,8 +22,11 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,7 @@ const char* const kPieces[] = {
     "// Журнал. 2001.", "-\xC2\xAD", "CO<sub>2</sub>", "\n", " ", "Пат. 1234567",
 };
 constexpr int kPieceCount = int(sizeof kPieces / sizeof kPieces[0]);
+constexpr size_t kMaxInput = 400;
 
 struct Input
 {
@@ -82,8 +86,24 @@ void select(bw::TRichEdit* edit, uint8_t a, uint8_t b)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // Every run leaves font and layout caches behind, so libFuzzer's leak check after each
+    // run would scan the whole heap each time (a few runs a second). Leaks are still found
+    // at exit, when LeakSanitizer looks at what nobody holds any more. A -detect_leaks
+    // given on the command line wins.
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static char noLeakCheck[] = "-detect_leaks=0";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strncmp(a, "-detect_leaks=", 14) == 0; })) {
+        args.insert(args.begin() + 1, noLeakCheck);
+        args.push_back(nullptr);
+        *argc = int(args.size()) - 1;
+        *argv = args.data();
+    }
+
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: the application object outlives the forms, and its end at exit
+    // would tear down the graphics context of the web engine's library under them.
+    static QApplication* app = new QApplication(*argc, *argv);
+    Q_UNUSED(app);
     bw::sys::SetScreenSizeForTests(QSize(1024, 768));
     bw::CreateForms();
     // Any question (replace or append, save the editor) is answered with Cancel.
@@ -93,7 +113,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in{data, size};
+    // Faults of structure show on short texts; long ones only slow the search down (some
+    // of the road's steps walk the text once per character).
+    Input in{data, std::min<size_t>(size, kMaxInput)};
     const uint8_t options = in.next();
     uint8_t picks[8];
     for (uint8_t& p : picks)
