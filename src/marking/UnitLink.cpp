@@ -227,10 +227,10 @@ void TFormLink::JoinLinkLines()
     RE_Link->selectAll();
     RE_Link->SetSelColor(-1);
     RE_Link->SetSelection(0, 0);
-    // Each line break goes the way Backspace takes it, and a blank is typed at the join
-    // in the format of the character before it.
     // A table (pasted rows) is made lines first: its cell breaks cannot be deleted.
     bw::text::flattenTables(RE_Link->document(), QLatin1Char(' '));
+    // Each line break goes the way Backspace takes it, and a blank is typed at the join
+    // in the format of the character before it.
     for (qsizetype lineBreak = RE_Link->RawText().indexOf(QLatin1Char('\n')); lineBreak >= 0;
          lineBreak = RE_Link->RawText().indexOf(QLatin1Char('\n'))) {
         QTextCursor c(RE_Link->document());
