@@ -3,7 +3,7 @@
 // captured value: the put rule (new value, then an appended one), the value editor's
 // commands, the author-list bench and the reference-list splitter.
 //
-// The input drives a small generator: most bytes pick a piece of markup (coloured and
+// The input drives a small generator: most bytes pick a bit of markup (coloured and
 // highlighted spans, links, nested inline elements, tables, lists, sub- and superscripts,
 // line breaks, no-break spaces) or a word, the others become characters; a few leading
 // bytes choose the selections and the options (or, with the first byte's high bit, the
@@ -30,7 +30,7 @@
 
 namespace {
 
-const char* const kPieces[] = {
+const char* const kMarkup[] = {
     "<span style='color:#0000ff'>", "</span>", "<span style='background-color:#ffff00'>",
     "<font color=red>", "</font>", "<b>", "</b>", "<i>", "</i>", "<u>", "</u>",
     "<a href='http://x/'>", "</a>", "<sub>", "</sub>", "<sup>", "</sup>", "<br>", "<p>", "</p>",
@@ -39,7 +39,7 @@ const char* const kPieces[] = {
     "\xC2\xA0", "Иванов", "И.И.", " и ", ", ", "Сёмина", "Ёлкин", "Обычный", "1. ", "[2] ",
     "// Журнал. 2001.", "-\xC2\xAD", "CO<sub>2</sub>", "\n", " ", "Пат. 1234567",
 };
-constexpr int kPieceCount = int(sizeof kPieces / sizeof kPieces[0]);
+constexpr int kMarkupCount = int(sizeof kMarkup / sizeof kMarkup[0]);
 constexpr size_t kMaxInput = 400;
 
 struct Input
@@ -61,10 +61,10 @@ QString makeHtml(Input& in, bool raw)
     QByteArray html;
     while (in.at < in.size) {
         const uint8_t b = in.next();
-        if (b < kPieceCount * 4)
-            html += kPieces[b % kPieceCount];
+        if (b < kMarkupCount * 4)
+            html += kMarkup[b % kMarkupCount];
         else
-            html += char(b - kPieceCount * 4 + 0x20);
+            html += char(b - kMarkupCount * 4 + 0x20);
     }
     return QString::fromUtf8(html);
 }
