@@ -43,7 +43,10 @@ if [ ${#fuzzers[@]} -gt 0 ]; then
     mkdir -p "$corpus"
     seeds=()
     [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-    ( cd build-fuzz && ./"$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 \
+    # Offscreen for the targets that drive widgets; a run longer than 25 s is a hang.
+    ( cd build-fuzz && QT_QPA_PLATFORM=offscreen \
+        LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 \
+        ./"$name" -max_total_time="$FUZZ_SECONDS" -timeout=25 -rss_limit_mb=4096 \
         -print_final_stats=0 "corpus-$name" "${seeds[@]/#/$ROOT/}" >"$name.log" 2>&1 \
       && echo "fuzz $name: nothing found" \
       || { echo "fuzz $name: FAILED"; tail -n 60 "$name.log"; exit 1; } ) &

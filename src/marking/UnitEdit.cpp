@@ -2,6 +2,7 @@
 
 #include "marking/UnitInstrument.h"
 #include "platform/Modal.h"
+#include "platform/core/DocumentText.h"
 #include "shell/TreeNodes.h"
 #include "shell/UnitMain.h"
 
@@ -15,8 +16,10 @@ TFormEdit* FormEdit = nullptr;
 namespace {
 bool isBlank(QChar c)
 {
-    // Codes 0..32, and the line breaks, which the plain text counts as CR LF.
-    return c.unicode() <= 32 || c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator);
+    // Codes 0..32, the line breaks, which the plain text counts as CR LF, and the spaces
+    // that look like blanks.
+    return c.unicode() <= 32 || c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator)
+        || bw::text::isHiddenBlank(c);
 }
 
 // The document's characters one to one with cursor positions.
@@ -24,6 +27,9 @@ QString rawText(const bw::TRichEdit* edit)
 {
     return edit->document()->toRawText();
 }
+
+// "обычный": the one style name that is also a word.
+constexpr qsizetype kShortestGluedRun = 7;
 
 void deleteRange(bw::TRichEdit* edit, int from, int to)
 {
@@ -88,6 +94,8 @@ TFormEdit::TFormEdit(QWidget* owner)
     connect(BitBtn1, &QPushButton::clicked, this, &TFormEdit::BitBtn1Click);
     connect(ComboBox1, &QComboBox::activated, this, &TFormEdit::ComboBox1Change);
     connect(RichEditInfo, &QTextEdit::selectionChanged, this, &TFormEdit::RichEditInfoSelectionChange);
+    // The size box follows the caret as well, not only selections.
+    connect(RichEditInfo, &QTextEdit::cursorPositionChanged, this, &TFormEdit::RichEditInfoSelectionChange);
 }
 
 // --- The label rule --------------------------------------------------------------------------
@@ -117,6 +125,9 @@ bool TFormEdit::TrimTrailingPunct()
 
 QString TFormEdit::GetCleanText()
 {
+    // A value is a line of text: no table survives in it, and no look-alike blank.
+    bw::text::flattenTables(RichEditInfo->document(), QLatin1Char(' '));
+    bw::text::normalizeBlanks(RichEditInfo->document());
     RichEditInfo->selectAll();
     RichEditInfo->SetSelColor(-1);
     RichEditInfo->SetSelection(0, 0);
@@ -175,10 +186,19 @@ bool TFormEdit::RemoveStyleLine(bw::TRichEdit* edit, const QString& run)
         lineEnd = soft;
     if (lineEnd < 0)
         lineEnd = raw.size();
-    // A no-break space separates words as a blank does (web pages are full of them).
-    const QString first = raw.left(lineEnd).toLower().replace(QChar(QChar::Nbsp), QLatin1Char(' '));
-    if (!first.startsWith(run) || first.contains(run + QLatin1Char(' ')))
+    // A style name is glued to the text that follows it ("ОбычныйЗаглавие", "Обычный1.");
+    // followed by anything but a letter or digit the short name is a word of the text
+    // ("Обычный, но ...").
+    const QString first = raw.left(lineEnd).toLower();
+    if (!first.startsWith(run))
         return false;
+    const bool word = run.size() <= kShortestGluedRun;
+    if (first.size() > run.size()) {
+        if (word ? !first.at(run.size()).isLetterOrNumber() : first.contains(run + QLatin1Char(' ')))
+            return false;
+    } else if (word) {
+        return false;  // "Обычный" alone on its line is a word as well
+    }
     if (first.size() > run.size()) {
         // The line keeps the rest, with its formatting.
         deleteRange(edit, 0, static_cast<int>(run.size()));
@@ -296,4 +316,7 @@ void TFormEdit::BitBtn1Click()
     const QString plain = RichEditInfo->document()->toRawText();
     RichEditInfo->Clear();
     RichEditInfo->setPlainText(QString(plain).replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n')));
+    // setPlainText starts a new document: the value has changed all the same, so that a
+    // save that follows stores it.
+    RichEditInfo->document()->setModified(true);
 }

@@ -153,6 +153,8 @@ private:
     // A capture still copying when its button is released: the family runs once it is done.
     void RunAfterCapture(Handler family, QObject* Sender);
     bool m_capturing = false;
+    QObject* m_captureButton = nullptr;  // the button whose capture is running
+    QObject* m_ignoredPress = nullptr;   // pressed during a capture: its release does nothing
     Handler m_pendingFamily = nullptr;
     QObject* m_pendingSender = nullptr;
 };

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -20,22 +19,6 @@
 #include <QWebEngineView>
 
 namespace {
-constexpr int kClipboardBoundMs = 5000;
-
-bool clipboardHasData()
-{
-    const QMimeData* d = QApplication::clipboard()->mimeData();
-    return d && !d->formats().isEmpty();
-}
-
-// Waits until something arrives on the (emptied) clipboard, at most boundMs.
-void waitForClipboard(int boundMs)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!clipboardHasData() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-}
-
 // The extension of a location: from the last dot after the last "/", "\" or ":".
 QString locationExtension(const QString& location)
 {
@@ -52,9 +35,11 @@ QWidget* documentWindow(TWebBrowser* browser)
     return view->focusProxy() ? view->focusProxy() : view;
 }
 
-// Ctrl+C as the keyboard would send it.
-void sendCopyKeystrokes(QWidget* w)
+// Ctrl+C as the keyboard would send it, to the viewer of a browser control; the control
+// waits for the copy (and knows when none can come).
+void sendCopyKeystrokes(TWebBrowser* browser, QWidget* w)
 {
+    browser->ExpectCopy();
     w->setFocus();
     QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     QKeyEvent cDown(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
@@ -62,6 +47,14 @@ void sendCopyKeystrokes(QWidget* w)
     QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     for (QKeyEvent* e : {&ctrlDown, &cDown, &cUp, &ctrlUp})
         QApplication::sendEvent(w, e);
+    browser->WaitForClipboard();
+}
+
+// The browser's copy command, waiting for its result.
+void copyFrom(TWebBrowser* browser)
+{
+    browser->ExecCopy();
+    browser->WaitForClipboard();
 }
 
 void expandAll(QTreeWidgetItem* node)
@@ -103,22 +96,19 @@ QWidget* TFormInstrument::CopySelection()
         const QString ext = locationExtension(browser->LocationURL());
         if (ext == QLatin1String(".pdf")) {
             FormMain->BrowserDocWnd = documentWindow(browser);
-            sendCopyKeystrokes(FormMain->BrowserDocWnd);
-            waitForClipboard(kClipboardBoundMs);
+            sendCopyKeystrokes(browser, FormMain->BrowserDocWnd);
             SourceKind = 2;
             return FormMain->BrowserDocWnd;
         }
         if (ext == QLatin1String(".doc") || ext == QLatin1String(".rtf")) {
             // The document is shown as a converted page: its copy command takes the selection.
             FormMain->BrowserDocWnd = documentWindow(browser);
-            browser->ExecCopy();
-            waitForClipboard(kClipboardBoundMs);
+            copyFrom(browser);
             SourceKind = 1;
             return FormMain->BrowserDocWnd;
         }
         TextOnly = FormMain->sbOnlyText->isChecked() ? 1 : 0;
-        browser->ExecCopy();
-        waitForClipboard(kClipboardBoundMs);
+        copyFrom(browser);
         SourceKind = 0;
         return nullptr;
     }
@@ -144,14 +134,12 @@ QWidget* TFormInstrument::CopySelection()
         if (!source->DocWnd)
             source->DocWnd = documentWindow(source->CppWebBrowser);
         if (SourceKind == 2)
-            sendCopyKeystrokes(source->DocWnd);
+            sendCopyKeystrokes(source->CppWebBrowser, source->DocWnd);
         else
-            source->CppWebBrowser->ExecCopy();
-        waitForClipboard(kClipboardBoundMs);
+            copyFrom(source->CppWebBrowser);
         return source->DocWnd;
     }
-    source->CppWebBrowser->ExecCopy();
-    waitForClipboard(kClipboardBoundMs);
+    copyFrom(source->CppWebBrowser);
     return nullptr;
 }
 

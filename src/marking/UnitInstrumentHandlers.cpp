@@ -214,9 +214,17 @@ void TFormInstrument::ConnectFieldHandlers()
             Q_ASSERT(sb);
             if (w.capture) {
                 connect(sb, &QToolButton::pressed, this, [this, sb] {
+                    // A press while a capture still waits for its copy starts nothing: a
+                    // capture inside the first would put one selection twice.
+                    if (m_capturing) {
+                        m_ignoredPress = sb;
+                        return;
+                    }
                     m_capturing = true;
+                    m_captureButton = sb;
                     sbVolumeMouseDown(sb);
                     m_capturing = false;
+                    m_captureButton = nullptr;
                     if (Handler family = std::exchange(m_pendingFamily, nullptr))
                         (this->*family)(std::exchange(m_pendingSender, nullptr));
                 });
@@ -255,9 +263,17 @@ void TFormInstrument::ConnectFieldHandlers()
 void TFormInstrument::RunAfterCapture(Handler family, QObject* Sender)
 {
     // The copy of a browser page is asynchronous: the release may come while it waits.
+    // Any other button released meanwhile is ignored, and so is the release of a press
+    // that came during a capture.
+    if (Sender == m_ignoredPress) {
+        m_ignoredPress = nullptr;
+        return;
+    }
     if (m_capturing) {
-        m_pendingFamily = family;
-        m_pendingSender = Sender;
+        if (Sender == m_captureButton) {
+            m_pendingFamily = family;
+            m_pendingSender = Sender;
+        }
         return;
     }
     (this->*family)(Sender);

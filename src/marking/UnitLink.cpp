@@ -5,6 +5,7 @@
 #include "marking/core/FieldCatalogue.h"
 #include "marking/core/ReferenceParser.h"
 #include "platform/Modal.h"
+#include "platform/core/DocumentText.h"
 #include "shell/TreeNodes.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
@@ -226,13 +227,18 @@ void TFormLink::JoinLinkLines()
     RE_Link->selectAll();
     RE_Link->SetSelColor(-1);
     RE_Link->SetSelection(0, 0);
+    // A table (pasted rows) is made lines first: its cell breaks cannot be deleted.
+    bw::text::flattenTables(RE_Link->document(), QLatin1Char(' '));
     // Each line break goes the way Backspace takes it, and a blank is typed at the join
     // in the format of the character before it.
     for (qsizetype lineBreak = RE_Link->RawText().indexOf(QLatin1Char('\n')); lineBreak >= 0;
          lineBreak = RE_Link->RawText().indexOf(QLatin1Char('\n'))) {
         QTextCursor c(RE_Link->document());
         c.setPosition(static_cast<int>(lineBreak) + 1);
+        const int length = RE_Link->document()->characterCount();
         c.deletePreviousChar();
+        if (RE_Link->document()->characterCount() == length)
+            break;  // a break nothing can delete: leave it rather than loop
         c.insertText(QStringLiteral(" "));
     }
 }

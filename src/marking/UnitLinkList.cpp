@@ -62,6 +62,9 @@ TFormLinkList::TFormLinkList(QWidget* owner)
     RE_LinkList = new bw::TRichEdit(this);
     RE_LinkList->setObjectName(QStringLiteral("RE_LinkList"));
     RE_LinkList->setLineWrapMode(QTextEdit::NoWrap);
+    // A reference list pasted as a table: "1." | "Иванов ..." becomes "1.<tab>Иванов ...",
+    // whose number the split then strips.
+    RE_LinkList->SetCellSeparator(QLatin1Char('\t'));
     RE_LinkList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RE_LinkList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font = RE_LinkList->font();
@@ -127,7 +130,13 @@ void TFormLinkList::ParseLinkList()
 
     // The list's own look goes: no paragraph numbering, automatic text colour.
     QTextDocument* doc = RE_LinkList->document();
+    // The list items are collected first: taking a block out of its list changes its
+    // format, which is no thing to do in the middle of a walk over the blocks.
+    QList<QTextBlock> items;
     for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        if (b.textList())
+            items << b;
+    for (const QTextBlock& b : items)
         if (QTextList* list = b.textList())
             list->remove(b);
     RE_LinkList->selectAll();

@@ -173,9 +173,12 @@ void TFormWork::ReplaceWithChar(bw::TRichEdit* E, const QString& T, QChar c)
     QTextDocument* doc = E->document();
     QTextCursor cursor(doc);
     for (qsizetype at = rawText(doc).indexOf(T); at >= 0; at = rawText(doc).indexOf(T)) {
-        // The character is typed where the text was, so it takes the format before it.
-        cursor.setPosition(static_cast<int>(at));
+        // The character is typed where the text was, in the format of the text's first
+        // character (not of the one before it: after a superscript mark the separator
+        // would be raised and then dropped with the mark).
+        cursor.setPosition(static_cast<int>(at + 1));
         const QTextCharFormat format = cursor.charFormat();
+        cursor.setPosition(static_cast<int>(at));
         cursor.setPosition(static_cast<int>(at + T.size()), QTextCursor::KeepAnchor);
         cursor.insertText(QString(c), format);
     }

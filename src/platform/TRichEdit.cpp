@@ -1,6 +1,7 @@
 #include "platform/TRichEdit.h"
 
 #include "platform/core/CodePages.h"
+#include "platform/core/DocumentText.h"
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
@@ -13,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+
+#include <vector>
 
 namespace bw {
 
@@ -137,26 +140,38 @@ void TRichEdit::SetSelColor(int bgr)
         sel.mergeCharFormat(f);
         return;
     }
-    // Automatic colour: take the foreground off every run of the selection.
+    // Automatic colour: take the foreground off every run of the selection. The runs are
+    // collected first and changed afterwards: a run whose format changes may merge with
+    // its neighbour, which would pull the fragments out from under a walk.
+    struct Run
+    {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
     const int start = sel.selectionStart();
     const int end = sel.selectionEnd();
-    sel.beginEditBlock();
+    std::vector<Run> runs;
     for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const int from = std::max(start, frag.position());
             const int to = std::min(end, frag.position() + frag.length());
-            if (from >= to)
-                continue;
-            QTextCursor c(document());
-            c.setPosition(from);
-            c.setPosition(to, QTextCursor::KeepAnchor);
-            QTextCharFormat f = frag.charFormat();
-            f.clearForeground();
-            c.setCharFormat(f);
+            if (from < to && frag.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                runs.push_back({from, to, frag.charFormat()});
         }
     }
-    sel.endEditBlock();
+    if (runs.empty())
+        return;
+    QTextCursor c(document());
+    c.beginEditBlock();
+    for (Run& run : runs) {
+        c.setPosition(run.from);
+        c.setPosition(run.to, QTextCursor::KeepAnchor);
+        run.format.clearForeground();
+        c.setCharFormat(run.format);
+    }
+    c.endEditBlock();
 }
 
 void TRichEdit::SetSelSize(int points)
@@ -228,6 +243,10 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
         incoming.setPlainText(source->text());
     else
         return;
+    // What the operator sees is what goes in: table rows as lines, no-break and other
+    // look-alike spaces as blanks.
+    text::flattenTables(&incoming, m_cellSeparator);
+    text::normalizeBlanks(&incoming);
     // A paste that would pass the maximum length is cut to what still fits.
     const int length = incoming.characterCount() - 1;
     QTextCursor all(&incoming);

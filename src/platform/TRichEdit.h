@@ -51,6 +51,9 @@ public:
     void CutToClipboard();
     void PasteFromClipboard();
     void PastePlain();
+    // What joins the cells of a pasted table row, which becomes one line (a blank unless
+    // set otherwise).
+    void SetCellSeparator(QChar separator) { m_cellSeparator = separator; }
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
@@ -61,6 +64,7 @@ private:
     // Room left under MaxLength for inserted text (replacing the selection).
     int RoomLeft() const;
     int m_maxLength = 0;
+    QChar m_cellSeparator = QLatin1Char(' ');
 };
 
 // The clipboard's RTF format.

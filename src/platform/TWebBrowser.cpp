@@ -176,11 +176,16 @@ void TWebBrowser::Refresh()
     m_view->reload();
 }
 
-void TWebBrowser::ExecCopy()
+void TWebBrowser::ExpectCopy()
 {
     m_clipboardChanged = false;
     // The PDF viewer keeps its selection to itself: the page never reports one there.
     m_copyPending = isPdfShown() || m_view->hasSelection();
+}
+
+void TWebBrowser::ExecCopy()
+{
+    ExpectCopy();
     m_view->triggerPageAction(QWebEnginePage::Copy);
 }
 
@@ -188,6 +193,8 @@ bool TWebBrowser::WaitForClipboard(int boundMs)
 {
     if (!m_copyPending)
         return false;
+    if (isPdfShown())
+        boundMs = std::min(boundMs, kPdfCopyWaitMs);
     QClipboard* clipboard = QGuiApplication::clipboard();
     const auto copied = [this, clipboard] {
         if (!m_clipboardChanged)

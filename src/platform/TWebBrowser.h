@@ -63,10 +63,15 @@ public:
 
     // The copy command. The engine fills the clipboard asynchronously; WaitForClipboard
     // returns true as soon as text from this copy is on the clipboard, false when nothing
-    // came within boundMs (no selection: HTML pages answer at once, a PDF viewer's
-    // selection is not visible from here, so there the bound is waited out).
+    // came within boundMs. With no selection it answers at once on HTML pages; a PDF
+    // viewer keeps its selection to itself, so there it waits kPdfCopyWaitMs at most (its
+    // copy arrives within tens of milliseconds when there is something to copy).
     void ExecCopy();
     bool WaitForClipboard(int boundMs = kClipboardWaitMs);
+    // For a copy made another way (the copy keystrokes sent to the viewer): call it just
+    // before, and WaitForClipboard afterwards.
+    void ExpectCopy();
+    static constexpr int kPdfCopyWaitMs = 500;
 
     // Zoom in percent; the engine takes 25 to 500, other values are clamped.
     void SetZoom(int percent);

@@ -96,7 +96,7 @@ TFormTree::TFormTree(QWidget* owner)
         {N_FullExpand, &TFormTree::N_FullExpandClick},
     };
     for (const auto& [action, handler] : commands)
-        connect(action, &QAction::triggered, this, [this, action, handler] { (this->*handler)(action); });
+        connect(action, &QAction::triggered, this, [this, action = action, handler = handler] { (this->*handler)(action); });
     connect(pmTV_Joutnal, &QMenu::aboutToShow, this, &TFormTree::pmTV_JoutnalPopup);
     connect(pmTree, &QMenu::aboutToShow, this, &TFormTree::pmTreePopup);
 

@@ -150,8 +150,10 @@ TEST_F(Engine, LabelRule)
         {"МГУ; ", 1, -1, "МГУ", "МГУ"},
         {"ОбычныйЗаглавие статьи\nтекст", 0, 0, "Заглавие статьи  текст", "Заглавие статьи\nтекст"},
         {"обычный заглавие", 0, 0, "обычный заглавие", "обычный заглавие"},
-        {QStringLiteral("Обычный\u00A0текст"), 0, 0, QStringLiteral("Обычный\u00A0текст"), QStringLiteral("Обычный\u00A0текст")},
-        {"Обычный\nтекст", 0, 0, "текст", "текст"},
+        {"Обычный\nтекст", 0, 0, "Обычный  текст", "Обычный\nтекст"},  // a word on its own line
+        {"Обычный, но не простой случай", 0, 0, "Обычный, но не простой случай", "Обычный, но не простой случай"},
+        {"Обычный1. Иванов", 0, 0, "1. Иванов", "1. Иванов"},
+        {"ОбычныйТерминСписокОпределенийАдресЦитатыФорматированный.", 0, 0, ".", "."},
         {"ОбычныйЗаглавие", 0, -1, "ОбычныйЗаглавие", "ОбычныйЗаглавие"},  // not a web capture
     };
     for (const Case& c : cases) {
@@ -244,4 +246,73 @@ TEST_F(Engine, EditorCaseToggleAndSaveRules)
     // The edited value is a change of the project.
     EXPECT_EQ(FormMain->Modified, 1);
     FormEdit->EditedNode = nullptr;
+}
+
+TEST_F(Engine, FormattedClipboardIsStoredAsTheOperatorSawIt)
+{
+    const QString tableLabel = QStringLiteral("1. Иванов И.И. Книга.  2. Петров П.") + QChar(0x2026);
+    struct Case { const char* name; int sourceKind; QString html; QString label; QString stored; } cases[] = {
+        {"coloured words", -1,
+         "<span style='color:#0000ff'>Иванов</span> и <span style='color:#0000ff'>Петров</span>",
+         "Иванов и Петров", "Иванов и Петров"},
+        {"coloured reference", -1,
+         "<p><span style='color:#0000ff'>Иванов И.И.</span> Книга // <span style='color:#0000ff'>Журнал</span>. 2001.</p>",
+         "Иванов И.И. Книга // Журнал. 2001.", "Иванов И.И. Книга // Журнал. 2001."},
+        {"table rows are lines, cells joined by a blank", -1,
+         "<table><tr><td>1.</td><td>Иванов И.И. Книга.</td></tr><tr><td>2.</td><td>Петров П.П. Статья.</td></tr></table>",
+         tableLabel, "1. Иванов И.И. Книга.\n2. Петров П.П. Статья."},
+        {"empty cells and paragraphs around a table", -1,
+         "<p></p><table><tr><td></td><td><b>Заглавие</b></td><td> </td><td>статьи</td></tr></table><p></p>",
+         "Заглавие статьи", "Заглавие статьи"},
+        {"trailing no-break space", 0, "<b>3</b>&nbsp;", "3", "3"},
+        {"no-break space after a subscript", 0, "CO<sub>2</sub>&nbsp;и H<sub>2</sub>O", "CO2 и H2O", "CO2 и H2O"},
+        {"narrow and figure spaces", 0, "12&#8239;345&#8199;678", "12 345 678", "12 345 678"},
+        {"leading word Обычный", 0, "Обычный, но не простой случай", "Обычный, но не простой случай",
+         "Обычный, но не простой случай"},
+        {"glued style name", 0, "<p>ОбычныйЗаглавие</p>", "Заглавие", "Заглавие"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormInstrument->SourceKind = c.sourceKind;
+        TTreeNode* v = put(c.html, QStringLiteral("Заглавие [RUS]"));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Text(), c.label);
+        EXPECT_EQ(storedText(v), c.stored);
+        // The label rule leaves no colour behind.
+        QTextDocument doc;
+        rtf::readRtf(v->Data()->Content, &doc);
+        QTextCursor at(&doc);
+        for (int i = 1; i < doc.characterCount(); ++i) {
+            at.setPosition(i);
+            EXPECT_FALSE(at.charFormat().hasProperty(QTextFormat::ForegroundBrush)) << i;
+        }
+        delete v->Parent();
+    }
+}
+
+TEST_F(Engine, EditorSavesAnUnformattedValueAndItsSizeBoxFollowsTheCaret)
+{
+    TTreeNode* v = put("<i>крупно</i> мелко");
+    FormEdit->EditedNode = v;
+    int sizeAtStart = 0;
+    int sizeAtEnd = 0;
+    ModalScript script;
+    script.form("FormEdit", [&](ModalRequest&) {
+        FormEdit->RichEditInfo->SetSelection(0, 6);  // "крупно" at 20 points
+        FormEdit->RichEditInfo->SetSelSize(20);
+        FormEdit->RichEditInfo->SetSelection(3, 0);
+        sizeAtStart = FormEdit->ComboBox1->currentText().toInt();
+        FormEdit->RichEditInfo->moveCursor(QTextCursor::End);  // a caret move, no selection
+        sizeAtEnd = FormEdit->ComboBox1->currentText().toInt();
+        FormEdit->BitBtn1Click();
+        FormEdit->bbOkClick();
+        return FormEdit->ModalResult();
+    });
+    FormEdit->ShowModal();
+    FormEdit->EditedNode = nullptr;
+    EXPECT_EQ(sizeAtStart, 20);
+    EXPECT_EQ(sizeAtEnd, 12);
+    EXPECT_EQ(storedText(v), "крупно мелко");
+    EXPECT_FALSE(formatAt(v, 2).fontItalic());
+    EXPECT_NE(qRound(formatAt(v, 2).fontPointSize()), 20);
 }

@@ -731,3 +731,27 @@ TEST_F(Handlers, ButtonsAndItemsAreWiredToTheirHandlers)
     }
     delete page;
 }
+
+TEST_F(Handlers, AuthorListFromAWebPageGivesOneAuthorPerName)
+{
+    OpenArticle();
+    // As a browser copies it: superscript affiliation marks, a no-break space after them.
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("Кожевников А.В.<sup>1</sup>, Сёмина Е.Ю.<sup>1</sup>, "
+                                 "Гаврилюк О.И.<sup>2</sup>&nbsp;и Шишкин&nbsp;Г.П.<sup>2</sup>"));
+    QApplication::clipboard()->setMimeData(data);
+    FormInstrument->SourceKind = 0;
+    FormInstrument->sbListAuthorMouseUp(button("sbListAuthor"));
+    const char* expected[][2] = {
+        {"Кожевников", "А.В."}, {"Сёмина", "Е.Ю."}, {"Гаврилюк", "О.И."}, {"Шишкин", "Г.П."}};
+    ASSERT_EQ(rootTexts().count(QStringLiteral("Автор [4]")), 1) << rootTexts().join('|').toStdString();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QString author = QStringLiteral("Автор [%1]").arg(i + 1);
+        const TTreeNode* surname = nodeAt({author, "Транслитерация [RUS]", "Фамилия"});
+        const TTreeNode* initials = nodeAt({author, "Транслитерация [RUS]", "Имя Отчество"});
+        ASSERT_TRUE(surname && initials) << rootTexts().join('|').toStdString();
+        EXPECT_EQ(valuesOf(surname), QStringList{QString::fromUtf8(expected[i][0])});
+        EXPECT_EQ(valuesOf(initials), QStringList{QString::fromUtf8(expected[i][1])});
+    }
+}

@@ -300,3 +300,34 @@ TEST_F(LinkList, ShowingEnlargesSmallTextOnly)
         EXPECT_FALSE(edit->textCursor().hasSelection());
     }
 }
+
+TEST_F(LinkList, FormattedListsFromWebPagesSplitAndStoreWhole)
+{
+    struct Case {
+        const char* name;
+        QString html;
+        QStringList lines;
+    } cases[] = {
+        {"coloured names", "<span style='color:#0000ff'>Иванов</span> и <span style='color:#0000ff'>Петров</span>",
+         {"Иванов и Петров"}},
+        {"coloured reference",
+         "<p><span style='color:#0000ff'>Иванов И.И.</span> Книга // <span style='color:#0000ff'>Журнал</span>. 2001.</p>",
+         {"Иванов И.И. Книга // Журнал. 2001."}},
+        {"numbered table: each reference loses its own number",
+         "<table><tr><td>1.</td><td>Иванов И.И. Книга.</td></tr><tr><td>2.</td><td>Петров П.П. Статья.</td></tr></table>",
+         {"Иванов И.И. Книга.", "Петров П.П. Статья."}},
+        {"Ё starts a reference as any letter does",
+         "<p>1. Ёлкин Д.С. Книга.<br>М.: Наука, 2001.</p><p>2. Сёмина&nbsp;Е.Ю. Статья</p>",
+         {"Ёлкин Д.С. Книга. М.: Наука, 2001.", "Сёмина Е.Ю. Статья"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putHtmlOnClipboard(c.html);
+        FormInstrument->SourceKind = 0;
+        FormLinkList->ParseLinkList();
+        EXPECT_EQ(editLines(), c.lines);
+        FormLinkList->bbSaveLinkParserClick();
+        EXPECT_EQ(storedTexts(), c.lines);
+        delete links();
+    }
+}

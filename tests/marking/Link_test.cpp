@@ -165,9 +165,10 @@ TEST_F(Link, BlockWayStoresTheReferenceAsOneLineUnderLinks)
     EXPECT_EQ(reference->Data()->FlagInfo, 1);
     EXPECT_EQ(reference->ImageIndex(), imgValue);
     EXPECT_EQ(reference->Count(), 0);
-    // The two lines joined by a blank; the block way does not parse or normalise.
+    // The two lines joined by a blank; the block way does not parse or normalise, but a
+    // no-break space is a blank like any other.
     EXPECT_EQ(contentText(reference).toStdString(),
-              "Иванов И.И., Петров П.П. Название статьи // Вестник науки. \u2014 2001. \u2014 Т.\u00A05, № 3. "
+              "Иванов И.И., Петров П.П. Название статьи // Вестник науки. \u2014 2001. \u2014 Т. 5, № 3. "
               "\u2014 С. 12-15.");
     EXPECT_EQ(FormTree->CurrentTree()->Selected(), reference);
     EXPECT_EQ(FormMain->Modified, 1);
@@ -331,3 +332,25 @@ TEST_F(Link, EscapeCancelsAndEmptyClipboardOpensNothing)
 }
 
 }  // namespace
+
+TEST_F(Link, BlockWayMakesFormattedAndTabularReferencesOneLine)
+{
+    struct Case { const char* name; const char* html; const char* text; } cases[] = {
+        {"coloured authors and source",
+         "<p><span style='color:#0000ff'>Иванов И.И.</span> Книга // <span style='color:#0000ff'>Журнал</span>. 2001.</p>",
+         "Иванов И.И. Книга // Журнал. 2001."},
+        {"a table row per line, all joined by blanks",
+         "<table><tr><td>1.</td><td>Иванов И.И. Книга.</td></tr><tr><td>2.</td><td>Петров П.П. Статья.</td></tr></table>",
+         "1. Иванов И.И. Книга. 2. Петров П.П. Статья."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putHtml(QString::fromUtf8(c.html));
+        FormInstrument->sbLinkMouseUp(button("sbLink"));
+        TTreeNode* field = linksField();
+        ASSERT_TRUE(field);
+        ASSERT_EQ(field->Count(), 1);
+        EXPECT_EQ(contentText(field->Item(0)), QString::fromUtf8(c.text));
+        delete field;
+    }
+}

@@ -1,6 +1,8 @@
 // Marking from documents shown in the real browser engine: a web page in a source tab,
 // the built-in browser with "Только текст", and a PDF in the engine's viewer.
+#include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
+#include "marking/core/FieldCatalogue.h"
 #include "platform/TWebBrowser.h"
 #include "platform/core/RtfReader.h"
 #include "shell/UnitMain.h"
@@ -10,9 +12,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWebEngineView>
 
 using namespace bw;
@@ -187,4 +191,50 @@ TEST_F(MarkingInBrowser, PdfSelectionIsTakenFromTheViewerWindowFoundOnce)
     EXPECT_EQ(page->DocWnd, found);
     EXPECT_EQ(stored(v).text.count(QStringLiteral("Заглавие")), 2) << stored(v).text.toStdString();
     FormInstrument->AppendMode = 0;
+}
+
+TEST_F(MarkingInBrowser, CaptureWithoutSelectionAnswersAtOnce)
+{
+    // A copy with nothing selected never fills the clipboard: the capture must not wait
+    // for it, from a web page or from the PDF viewer.
+    for (const char* name : {"page1.html", "sample.pdf"}) {
+        SCOPED_TRACE(name);
+        TPageSource* page = openSource(fixture(name));
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(500);  // the viewer settles; nothing is selected
+        ModalScript noPrompt;
+        QElapsedTimer clock;
+        clock.start();
+        TTreeNode* v = mark("Номер тома", 70);
+        EXPECT_LT(clock.elapsed(), 1000);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Text(), kNoData);
+        delete v->Parent();
+    }
+}
+
+TEST_F(MarkingInBrowser, APressDuringACaptureStartsNoSecondCapture)
+{
+    TPageSource* page = openSource(fixture("page1.html"));
+    ASSERT_NE(page, nullptr);
+    selectAll(page->CppWebBrowser);
+    bw::TSpeedButton* volume = FormInstrument->Button(QStringLiteral("sbVolume"));
+    bw::TSpeedButton* issue = FormInstrument->Button(QStringLiteral("sbIssue"));
+    // While the first button's copy is on its way, the operator releases it and presses
+    // and releases another field button.
+    bool during = false;
+    QTimer::singleShot(0, [&] {
+        during = true;
+        Q_EMIT volume->clicked(false);
+        Q_EMIT issue->pressed();
+        Q_EMIT issue->clicked(false);
+    });
+    ModalScript noPrompt;
+    Q_EMIT volume->pressed();
+    ASSERT_TRUE(during);
+    TTreeNode* taken = FormInstrument->FindNode(nullptr, catalogue::CaptionOf("sbVolume"), false);
+    ASSERT_NE(taken, nullptr);
+    ASSERT_EQ(taken->Count(), 1);
+    EXPECT_TRUE(taken->Item(0)->Text().startsWith(QStringLiteral("Обычный"))) << taken->Item(0)->Text().toStdString();
+    EXPECT_EQ(FormInstrument->FindNode(nullptr, catalogue::CaptionOf("sbIssue"), false), nullptr);
 }

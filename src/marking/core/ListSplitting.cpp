@@ -1,5 +1,6 @@
 #include "marking/core/ListSplitting.h"
 
+#include "platform/core/DocumentText.h"
 #include "platform/core/RegExpr.h"
 
 #include <QTextBlock>
@@ -69,24 +70,6 @@ void removeNumbering(const QTextBlock& line, int result)
     c.removeSelectedText();
 }
 
-// Tables (a list copied from a web page may come as one) become plain paragraphs, one per
-// cell, keeping the characters' formats: every line can then be joined to the one above.
-void flattenTables(QTextDocument* doc)
-{
-    if (doc->rootFrame()->childFrames().isEmpty())
-        return;
-    QTextDocument flat;
-    QTextCursor out(&flat);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin())
-            out.insertBlock();
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            out.insertText(it.fragment().text(), it.fragment().charFormat());
-    }
-    doc->clear();
-    QTextCursor(doc).insertFragment(QTextDocumentFragment(&flat));
-}
-
 // Soft line breaks become paragraph breaks, so that every line is a block of its own.
 void breakSoftLines(QTextDocument* doc)
 {
@@ -122,7 +105,9 @@ int ReferenceStart(const QString& line)
 void SplitReferenceList(QTextDocument* doc, const QTextCharFormat& mark)
 {
     static const QString kHyphenation = QStringLiteral("-\u00AD");
-    flattenTables(doc);
+    // Tables (a list copied from a web page may come as one): one line per row, its cells
+    // joined by a tab, so that a numbering cell stays before its reference.
+    text::flattenTables(doc, QLatin1Char('\t'));
     QTextCursor edit(doc);
     edit.beginEditBlock();
     breakSoftLines(doc);

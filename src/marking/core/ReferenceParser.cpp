@@ -154,20 +154,23 @@ bool IsLatinLower(QChar c)
     return c >= QLatin1Char('a') && c <= QLatin1Char('z');
 }
 
+// Ё (0xA8) and ё (0xB8) are letters of the alphabet like any other, though they stand
+// outside the code page's run of Cyrillic letters.
 bool IsCyrUpper(QChar c)
 {
     const int b = code(c);
-    return b >= 0xC0 && b <= 0xDF;
+    return (b >= 0xC0 && b <= 0xDF) || b == 0xA8;
 }
 
 bool IsCyrLower(QChar c)
 {
-    return code(c) >= 0xE0;
+    const int b = code(c);
+    return b >= 0xE0 || b == 0xB8;
 }
 
 bool IsLetter(QChar c)
 {
-    return IsLatinUpper(c) || IsLatinLower(c) || code(c) >= 0xC0;
+    return IsLatinUpper(c) || IsLatinLower(c) || IsCyrUpper(c) || IsCyrLower(c);
 }
 
 bool IsRomanDigit(QChar c)

@@ -156,6 +156,10 @@ private:
                     cyrillicRange(j, kCapA, kCapYa, kCapYo);
                 } else if (a.byte == kSmallA && b.byte == kSmallYa) {
                     cyrillicRange(j, kSmallA, kSmallYa, kSmallYo);
+                } else if (a.byte == kCapA && b.byte == kSmallYa) {
+                    // Every Cyrillic letter, in both cases: Ё and ё stand outside the range.
+                    cyrillicRange(j, kCapA, kSmallYa, kCapYo);
+                    put(char(kSmallYo), j);
                 } else {
                     copy(j, b.end);
                 }

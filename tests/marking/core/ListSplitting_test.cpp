@@ -82,10 +82,12 @@ TEST(ListSplitting, ReferenceStartTellsStartsNumberingsAndContinuations)
         {"et al Smith J.", 1},
         // Three digits are no numbering.
         {"123 Smith J.", 1},
-        // "A-z" takes the six signs between "Z" and "a", "А-я" is 0xC0-0xFF without "ё".
+        // "A-z" takes the six signs between "Z" and "a"; every Cyrillic class takes Ё and ё.
         {"1. Mc_Donald J. Paper", 4},
-        {"1. Пётров П. Статья", 0},
-        {"Ёлкин Ё. Статья", 1},
+        {"1. Пётров П. Статья", 4},
+        {"Сёмина Е.Ю. Статья", 1},
+        {"Ёлкин Д.С. Статья", 1},
+        {"2. Д.С. Ёлкин. Статья", 4},
         // Initials before the surname.
         {"И.И. Иванов. Книга", 1},
         {"J.Smith, Paper", 1},

@@ -67,9 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReferenceParserHelpers, CharacterClassesFollowTheWindows1251Codes)
 {
     EXPECT_TRUE(IsCyrUpper(QChar(u'Я')));
-    EXPECT_FALSE(IsCyrUpper(QChar(u'Ё')));  // 0xA8
+    EXPECT_TRUE(IsCyrUpper(QChar(u'Ё')));  // 0xA8, outside the code page's letter run
+    EXPECT_FALSE(IsCyrLower(QChar(u'Ё')));
     EXPECT_TRUE(IsCyrLower(QChar(u'а')));
-    EXPECT_FALSE(IsLetter(QChar(u'ё')));    // 0xB8
+    EXPECT_TRUE(IsCyrLower(QChar(u'ё')));  // 0xB8
+    EXPECT_TRUE(IsLetter(QChar(u'ё')));
     EXPECT_TRUE(IsLetter(QChar(u'z')));
     EXPECT_FALSE(IsLetter(QChar(u'№')));
     EXPECT_FALSE(IsLetter(QChar(u'中')));   // no windows-1251 code: "?"

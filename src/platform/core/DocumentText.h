@@ -1,0 +1,26 @@
+// Clean-ups of pasted rich text that never change a format while walking the document:
+// tables become lines, and the blanks a browser or word processor writes as no-break
+// spaces become ordinary blanks.
+#pragma once
+
+#include <QChar>
+
+class QTextDocument;
+
+namespace bw::text {
+
+// A blank that looks like one on screen but is another character: the no-break space,
+// the narrow no-break space and the figure space.
+bool isHiddenBlank(QChar c);
+
+// Replaces every hidden blank of the document by an ordinary blank, keeping the format of
+// each character. Returns the number of characters replaced.
+int normalizeBlanks(QTextDocument* doc);
+
+// Rewrites every table of the document (and any other frame) as plain paragraphs: one
+// paragraph per table row, its non-empty cells joined by cellSeparator, the paragraphs of
+// one cell by a blank. Character formats are kept; text outside tables is left as it was.
+// Afterwards the document holds no frame markers. Returns false when there was no table.
+bool flattenTables(QTextDocument* doc, QChar cellSeparator);
+
+}  // namespace bw::text
