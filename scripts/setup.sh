@@ -10,7 +10,7 @@ PACKAGES=(
   libgl-dev libpcre2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
   fonts-dejavu-core fonts-liberation
   libxml2-utils
   libreoffice-writer-nogui
