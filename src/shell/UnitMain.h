@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <array>
