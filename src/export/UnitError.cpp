@@ -6,6 +6,7 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
 
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -50,7 +51,7 @@ TFormError::TFormError(QWidget* owner)
     setObjectName(QStringLiteral("FormError"));
     setWindowTitle(QStringLiteral("Диагностика ошибок"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    setGeometry(325, 426, m_undockSize.width(), m_undockSize.height());
+    setGeometry(325, 426, 756, 392);
 
     lvError = new QTreeWidget(this);
     lvError->setObjectName(QStringLiteral("lvError"));
@@ -102,17 +103,14 @@ void TFormError::FormCreate()
 
 void TFormError::FormClose(bw::CloseAction& action)
 {
-    // Closing the docked list floats it at its own place with its floating size.
-    if (Docked())
-        FormMain->FloatForm(this, QRect(mapToGlobal(QPoint(0, 0)), m_undockSize));
+    // The list is its dock site: closing hides the site, docked or floating, and the
+    // "Окна" command docks it again.
+    if (auto* site = qobject_cast<QDockWidget*>(parentWidget())) {
+        site->hide();
+        action = bw::CloseAction::None;
+        return;
+    }
     action = bw::CloseAction::Hide;
-}
-
-void TFormError::resizeEvent(QResizeEvent* event)
-{
-    bw::TForm::resizeEvent(event);
-    if (isWindow())
-        m_undockSize = event->size();
 }
 
 bool TFormError::eventFilter(QObject* watched, QEvent* event)
@@ -127,7 +125,8 @@ bool TFormError::eventFilter(QObject* watched, QEvent* event)
 
 bool TFormError::Docked() const
 {
-    return !isWindow();
+    const auto* site = qobject_cast<const QDockWidget*>(parentWidget());
+    return site && !site->isFloating();
 }
 
 void TFormError::ResetRun()

@@ -165,13 +165,10 @@ public:
 
 protected:
     void FormClose(bw::CloseAction& action) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
-    // Size of the form when it floats.
-    QSize m_undockSize{756, 392};
 };
 
 extern TFormError* FormError;

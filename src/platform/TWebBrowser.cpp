@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,6 +18,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <functional>
 
 namespace {
 
@@ -39,6 +42,18 @@ TWebBrowser::TWebBrowser(QWidget* parent)
     setFocusProxy(m_view);
 
     QWebEngineSettings* settings = m_view->settings();
+    // Pages opened as sources are not trusted. A local page shows its own images and styles
+    // but its scripts may not read other local files (each file is its own origin), nor
+    // read remote answers, nor open windows, nor reach the clipboard; a page may not ping
+    // on clicks nor pull insecure content into a secure one.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // Text and pages that declare no charset and defeat the engine's guess are Russian.
@@ -53,7 +68,9 @@ TWebBrowser::TWebBrowser(QWidget* parent)
     connect(page, &QWebEnginePage::urlChanged, this, &TWebBrowser::emitCommandState);
     connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         const QUrl url = request.requestedUrl();
-        if (url.isEmpty())
+        // Only a window the operator asked for (a clicked link): a script's own window
+        // could carry the page's data anywhere, past the engine's rules for local pages.
+        if (url.isEmpty() || !request.isUserInitiated())
             return;
         Q_EMIT NewWindow(url);
         // Not from inside the engine's window creation: load once it has unwound.
@@ -119,18 +136,57 @@ bool TWebBrowser::Busy() const
     return m_navPending || m_loading;
 }
 
-void TWebBrowser::WaitWhileBusy()
+namespace {
+
+// Esc pressed anywhere in the program while a wait runs, unless a modal dialog or a menu
+// has it.
+class EscapeWatch : public QObject
+{
+public:
+    explicit EscapeWatch(std::function<void()> pressed)
+        : m_pressed(std::move(pressed))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+        {
+            m_pressed();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
+}  // namespace
+
+bool TWebBrowser::WaitWhileBusy()
 {
     if (!Busy())
-        return;
+        return true;
     QEventLoop loop;
+    bool interrupted = false;
     connect(this, &TWebBrowser::CommandStateChange, &loop, [this, &loop](int command, bool) {
         if (command == CSC_UPDATECOMMANDS && !Busy())
             loop.quit();
     });
+    // A pop-up the operator asked for replaces the document waited for.
+    connect(this, &TWebBrowser::NewWindow, &loop, &QEventLoop::quit);
     // The control may be closed while its document loads.
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const EscapeWatch escape([this, &loop, &interrupted] {
+        interrupted = true;
+        loop.quit();
+        Stop();
+        Q_EMIT WaitInterrupted();
+    });
     loop.exec();
+    return !interrupted;
 }
 
 QString TWebBrowser::LocationURL() const

@@ -47,8 +47,11 @@ public:
     // True from Navigate until the document has loaded, failed or was stopped;
     // a LibreOffice conversion counts as loading.
     bool Busy() const;
-    // Runs a local event loop until Busy() is false; no time limit.
-    void WaitWhileBusy();
+    // Runs a local event loop until the document has loaded or failed, or a pop-up the
+    // operator asked for replaced it; no time limit. Esc ends the wait early: the load is
+    // stopped with the document left as far as it got, WaitInterrupted is emitted and the
+    // result is false. A modal dialog or menu opened meanwhile keeps its own Esc.
+    bool WaitWhileBusy();
 
     // The shown document: for a converted document or a message page the location
     // that was navigated to, otherwise the engine's current URL.
@@ -90,8 +93,11 @@ Q_SIGNALS:
     void ProgressChange(int progress, int progressMax);
     void DocumentComplete(const QUrl& url);
     void CommandStateChange(int command, bool enabled);
-    // A link or script asked for a new window; the URL is loaded in this control.
+    // A link the operator clicked asked for a new window; the URL is loaded in this
+    // control. Windows that a page's script opens by itself are refused.
     void NewWindow(const QUrl& url);
+    // Esc ended a wait for this control (see WaitWhileBusy).
+    void WaitInterrupted();
 
 private:
     void loadStarted();

@@ -236,39 +236,40 @@ void TFormMain::createBody()
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     setCentralWidget(Panel1);
-
-    Splitter1 = new QSplitter(Qt::Horizontal, Panel1);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setChildrenCollapsible(false);
     auto* bodyLayout = new QVBoxLayout(Panel1);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(Splitter1);
-
-    PanelTree = new QWidget(Splitter1);
-    PanelTree->setObjectName(QStringLiteral("PanelTree"));
-    auto* treeLayout = new QVBoxLayout(PanelTree);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    PanelTree->resize(215, PanelTree->height());
-
-    PanelSource = new QWidget(Splitter1);
+    PanelSource = new QWidget(Panel1);
     PanelSource->setObjectName(QStringLiteral("PanelSource"));
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({215, 787});
+    bodyLayout->addWidget(PanelSource);
+
+    const auto makeSite = [](const char* name, QMainWindow* host, Qt::DockWidgetArea area) {
+        auto* site = new QDockWidget(host);
+        site->setObjectName(QLatin1String(name));
+        site->setAllowedAreas(area);
+        site->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+        host->addDockWidget(area, site);
+        return site;
+    };
+    PanelTree = makeSite("PanelTree", this, Qt::LeftDockWidgetArea);
+    connect(PanelTree, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (!floating)
+            PanelTreeDockDrop();
+    });
 
     // Middle: the source pages over the error list; right: navigation, language, marking panel.
-    Splitter2 = new QSplitter(Qt::Vertical, PanelSource);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    Splitter2->setChildrenCollapsible(false);
-    PageControlSource = new QTabWidget(Splitter2);
+    PanelPages = new QMainWindow(PanelSource);
+    PanelPages->setWindowFlags(Qt::Widget);  // a main window is made as a window: here it is a panel
+    PanelPages->setObjectName(QStringLiteral("PanelPages"));
+    PageControlSource = new QTabWidget(PanelPages);
     PageControlSource->setObjectName(QStringLiteral("PageControlSource"));
     PageControlSource->setContextMenuPolicy(Qt::CustomContextMenu);
-    PanelError = new QWidget(Splitter2);
-    PanelError->setObjectName(QStringLiteral("PanelError"));
-    auto* errorLayout = new QVBoxLayout(PanelError);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
+    PanelPages->setCentralWidget(PageControlSource);
+    PanelError = makeSite("PanelError", PanelPages, Qt::BottomDockWidgetArea);
+    connect(PanelError, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (!floating)
+            PanelErrorDockDrop();
+    });
     createBrowserPage();
 
     Panel2 = new QWidget(PanelSource);
@@ -341,7 +342,7 @@ void TFormMain::createBody()
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(Splitter2, 1);
+    middle->addWidget(PanelPages, 1);
     middle->addWidget(Panel2);
 
     StatusBarMain = new bw::TStatusBar({200, 500}, PanelSource);
@@ -452,7 +453,6 @@ void TFormMain::FormCreate()
     PanelTree->setMaximumWidth(sw / 2);
     PanelError->setMinimumHeight(sh / 16);
     m_errorPanelHeight = sh / 8;
-    PanelError->resize(PanelError->width(), m_errorPanelHeight);
 
     const int panelWidth = std::max(PanelTree->width(), 215) + 2;
     StatusBarMain->SetPanelWidth(0, panelWidth);
@@ -493,7 +493,7 @@ void TFormMain::showEvent(QShowEvent* event)
 void TFormMain::FormShow()
 {
     FormEdit->RichEditInfo->SetMaxLength(1048576);
-    Splitter2->handle(1)->hide();
+    resizeDocks({PanelTree}, {std::max(PanelTree->minimumWidth(), 215)}, Qt::Horizontal);
     PanelError->hide();
     AutoAuthorUnion = 0;
     NCNTNode->setVisible(false);
@@ -560,12 +560,6 @@ void TFormMain::PanelTreeDockDrop()
     PanelTree->show();
 }
 
-void TFormMain::PanelTreeUnDock()
-{
-    // The site gives its room back to the source pages while the tree floats.
-    PanelTree->hide();
-}
-
 bool TFormMain::PanelErrorDockOver(QWidget* source) const
 {
     return source && source->objectName() == QLatin1String("FormError");
@@ -574,62 +568,42 @@ bool TFormMain::PanelErrorDockOver(QWidget* source) const
 void TFormMain::PanelErrorDockDrop()
 {
     PanelError->show();
-    Splitter2->handle(1)->show();
     // The error list docks at the height the screen gave it at start-up.
-    const int h = std::max(PanelError->minimumHeight(), m_errorPanelHeight);
-    Splitter2->setSizes({std::max(1, Splitter2->height() - Splitter2->handleWidth() - h), h});
+    PanelPages->resizeDocks({PanelError}, {std::max(PanelError->minimumHeight(), m_errorPanelHeight)}, Qt::Vertical);
 }
 
-void TFormMain::PanelErrorUnDock()
-{
-    Splitter2->handle(1)->hide();
-    PanelError->hide();
-}
-
-void TFormMain::DockForm(QWidget* form, QWidget* site)
+void TFormMain::DockForm(QWidget* form, QDockWidget* site)
 {
     const bool accepted = site == PanelTree ? PanelTreeDockOver(form) : PanelErrorDockOver(form);
     if (!accepted)
         return;
-    form->setParent(site, Qt::Widget);
-    site->layout()->addWidget(form);
+    if (site->widget() != form) {
+        form->setParent(site, Qt::Widget);
+        site->setWidget(form);
+        site->setWindowTitle(form->windowTitle());
+    }
     form->show();
+    site->setFloating(false);
     if (site == PanelTree)
         PanelTreeDockDrop();
     else
         PanelErrorDockDrop();
 }
 
-void TFormMain::FloatForm(QWidget* form, const QRect& screenRect)
-{
-    QWidget* site = form->parentWidget();
-    const bool wasDocked = !form->isWindow();
-    form->hide();
-    form->setParent(this, Qt::Tool | Qt::WindowStaysOnTopHint);
-    form->setGeometry(screenRect);
-    if (wasDocked && site == PanelTree)
-        PanelTreeUnDock();
-    else if (wasDocked && site == PanelError)
-        PanelErrorUnDock();
-}
-
 void TFormMain::NViewTreeClick(QObject*)
 {
-    if (FormTree->isHidden()) {
+    if (PanelTree->isHidden()) {
         DockForm(FormTree, PanelTree);
-        FormTree->show();
     } else if (FormTree->Docked()) {
-        FormTree->close();
+        PanelTree->close();
     } else {
-        FormTree->activateWindow();
+        PanelTree->raise();
+        PanelTree->activateWindow();
         FormTree->setFocus();
     }
 }
 
 void TFormMain::NViewErrorClick(QObject*)
 {
-    PanelError->show();
     DockForm(FormError, PanelError);
-    Splitter2->handle(1)->show();
-    FormError->show();
 }

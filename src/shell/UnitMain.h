@@ -6,12 +6,12 @@
 #include "platform/TStatusBar.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <array>
@@ -33,8 +33,7 @@ public:
     QToolBar* ToolBar2;  // icon buttons
     QLabel* pTypeProject;
     QWidget* Panel1;
-    QWidget* PanelTree;
-    QSplitter* Splitter1;
+    QDockWidget* PanelTree;  // dock site of the tree window: the left side only
     QWidget* PanelSource;
     bw::TStatusBar* StatusBarMain;
     QProgressBar* ProgressBar1;
@@ -48,8 +47,8 @@ public:
     QScrollArea* psInstrument;
     QTabWidget* PageControlSource;
     QWidget* tsBrowser;
-    QSplitter* Splitter2;
-    QWidget* PanelError;
+    QMainWindow* PanelPages;  // the source pages, with the error list's dock site below them
+    QDockWidget* PanelError;  // dock site of the error list: the bottom of PanelPages only
     QMenu* PM_Language;
     QMenu* pmSource;
 
@@ -157,15 +156,14 @@ public:
     void SetRtfProgIdFromDoc();
 
     // --- Dock sites -------------------------------------------------------------------
+    // The operator drags either window out to float and back to its own site; each site
+    // takes only its own form (tree window left, error list at the bottom of the pages).
     bool PanelTreeDockOver(QWidget* source) const;
     void PanelTreeDockDrop();
-    void PanelTreeUnDock();
     bool PanelErrorDockOver(QWidget* source) const;
     void PanelErrorDockDrop();
-    void PanelErrorUnDock();
-    // Docks a form into a site (filling it) or floats it as a stay-on-top tool window.
-    void DockForm(QWidget* form, QWidget* site);
-    void FloatForm(QWidget* form, const QRect& screenRect);
+    // Docks a form into its site (filling it) and shows both.
+    void DockForm(QWidget* form, QDockWidget* site);
 
     // --- Commands -----------------------------------------------------------------------
     void NViewTreeClick(QObject* Sender);

@@ -65,7 +65,7 @@ void TFormMain::ClearProject()
 {
     FormTree->TV_Title->ClearNodes();
     FormError->lvError->clear();
-    FormError->close();  // a docked list floats away hidden
+    FormError->close();  // hides the list's dock site
     {
         // Each article tab frees the payloads of its tree with it.
         QTabWidget* pages = FormTree->PageControl1;

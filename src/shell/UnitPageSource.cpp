@@ -32,6 +32,9 @@ TPageSource::TPageSource(QWidget* owner)
     layout->addWidget(CppWebBrowser);
     connect(CppWebBrowser, &TWebBrowser::ProgressChange, this, &TPageSource::BrowserProgressChange);
     connect(CppWebBrowser, &TWebBrowser::DocumentComplete, this, &TPageSource::BrowserDocumentComplete);
+    // Esc ended the wait for this page: what loaded stays, the loading notice goes.
+    connect(CppWebBrowser, &TWebBrowser::WaitInterrupted, this,
+            [] { FormMain->StatusBarMain->SetPanelText(1, QString()); });
 }
 
 TPageSource::~TPageSource() = default;

@@ -11,6 +11,7 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 
+#include <QDockWidget>
 #include <QComboBox>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -154,14 +155,18 @@ void TFormTree::FormCreate()
 
 bool TFormTree::Docked() const
 {
-    return !isWindow();
+    const auto* site = qobject_cast<const QDockWidget*>(parentWidget());
+    return site && !site->isFloating();
 }
 
 void TFormTree::FormClose(bw::CloseAction& action)
 {
-    if (Docked()) {
-        const QPoint origin = mapToGlobal(QPoint(0, 0));
-        FormMain->FloatForm(this, QRect(origin, size()));
+    // The window is its dock site: closing hides the site, docked or floating, and the
+    // "Окна" command brings it back docked.
+    if (auto* site = qobject_cast<QDockWidget*>(parentWidget())) {
+        site->hide();
+        action = bw::CloseAction::None;
+        return;
     }
     action = bw::CloseAction::Hide;
 }

@@ -22,7 +22,7 @@ protected:
     {
         // Back to the state of the first show: docked, with its site hidden.
         FormMain->NViewErrorClick(nullptr);
-        FormMain->PanelErrorUnDock();
+        FormMain->PanelError->hide();
         AppFixture::TearDown();
     }
 
@@ -127,21 +127,22 @@ TEST_F(ErrorList, RowOfAPageThatIsGoneOnlyRefreshesTheView)
     EXPECT_EQ(FormMain->PanelNumArticle->text(), QString());
 }
 
-TEST_F(ErrorList, ClosingTheDockedListFloatsItHiddenAndTheViewCommandDocksItBack)
+TEST_F(ErrorList, ClosingTheListHidesItDockedOrFloatingAndTheViewCommandDocksItBack)
 {
-    ASSERT_TRUE(FormError->Docked());
-    const QPoint origin = FormError->mapToGlobal(QPoint(0, 0));
-    FormError->close();
-    EXPECT_FALSE(FormError->Docked());
-    EXPECT_TRUE(FormError->isHidden());
-    EXPECT_TRUE(FormMain->PanelError->isHidden());
-    EXPECT_EQ(FormError->size(), QSize(756, 392));
-    EXPECT_EQ(FormError->geometry().topLeft(), origin);
-    EXPECT_TRUE(FormError->windowFlags() & Qt::WindowStaysOnTopHint);
+    for (const bool floating : {false, true})
+    {
+        SCOPED_TRACE(floating ? "floating" : "docked");
+        FormMain->PanelError->setFloating(floating);  // as a drag out of the site leaves it
+        ASSERT_EQ(FormError->Docked(), !floating);
+        FormError->close();
+        EXPECT_TRUE(FormMain->PanelError->isHidden());
+        EXPECT_FALSE(FormError->isVisible());
 
-    FormMain->NViewErrorClick(nullptr);
-    EXPECT_TRUE(FormError->Docked());
-    EXPECT_FALSE(FormError->isHidden());
-    EXPECT_EQ(FormError->parentWidget(), FormMain->PanelError);
-    EXPECT_FALSE(FormMain->PanelError->isHidden());
+        FormMain->NViewErrorClick(nullptr);
+        EXPECT_TRUE(FormError->Docked());
+        EXPECT_TRUE(FormError->isVisible());
+        EXPECT_EQ(FormError->parentWidget(), FormMain->PanelError);
+        EXPECT_EQ(FormMain->dockWidgetArea(FormMain->PanelError), Qt::NoDockWidgetArea);
+        EXPECT_EQ(FormMain->PanelPages->dockWidgetArea(FormMain->PanelError), Qt::BottomDockWidgetArea);
+    }
 }

@@ -202,7 +202,7 @@ TEST_F(ProjectCommands, ClearingEmptiesTheDocumentAndForgetsTheNames)
     FormMain->ST_Language->setText("ENG");
     FormMain->LastXmlFileName = path("p.xml");
     new QTreeWidgetItem(FormError->lvError, QStringList{"ошибка"});
-    FormError->show();
+    FormMain->NViewErrorClick(nullptr);
     auto* source = new QWidget;
     source->setProperty("Hint", path("source.rtf"));
     FormMain->PageControlSource->addTab(source, "source.rtf");
@@ -214,7 +214,7 @@ TEST_F(ProjectCommands, ClearingEmptiesTheDocumentAndForgetsTheNames)
     EXPECT_EQ(FormTree->StatusBar1->PanelText(1), " Статей : 0");
     EXPECT_EQ(FormMain->ST_Language->text(), "RUS");
     EXPECT_EQ(FormError->lvError->topLevelItemCount(), 0);
-    EXPECT_TRUE(FormError->isHidden());
+    EXPECT_TRUE(FormMain->PanelError->isHidden());
     EXPECT_EQ(FormMain->ProjectFileName, QString());
     EXPECT_EQ(FormMain->LastXmlFileName, QString());
     EXPECT_EQ(FormMain->Modified, 0);

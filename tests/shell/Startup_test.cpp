@@ -71,9 +71,12 @@ TEST_F(Startup, SizeLimitsFollowA1024x768Screen)
 {
     EXPECT_EQ(FormMain->minimumHeight(), 256);
     EXPECT_EQ(FormMain->PanelTree->minimumWidth(), 133);
-    EXPECT_EQ(FormMain->PanelTree->minimumHeight(), 96);
+    // A dock site is never lower than the window it holds (and its title bar).
+    EXPECT_GE(FormMain->PanelTree->minimumHeight(), 96);
+    EXPECT_GT(FormMain->PanelTree->minimumHeight(), FormTree->minimumHeight());
     EXPECT_EQ(FormMain->PanelTree->maximumWidth(), 512);
-    EXPECT_EQ(FormMain->PanelError->minimumHeight(), 48);
+    EXPECT_GE(FormMain->PanelError->minimumHeight(), 48);
+    EXPECT_GT(FormMain->PanelError->minimumHeight(), FormError->minimumHeight());
     EXPECT_EQ(FormTree->minimumWidth(), 128);
     EXPECT_EQ(FormTree->minimumHeight(), 192);
     // The progress bar sits in status panel 0, which is as wide as the tree's site + 2.
@@ -166,22 +169,69 @@ TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
     EXPECT_TRUE(FormMain->isVisible());
 }
 
-TEST_F(Startup, ViewCommandsDockAndFloatTheWindows)
+// Each window docks only at its own site (the tree window at the left, the error list at
+// the bottom of the source pages), floats when dragged out, and the "Окна" commands bring
+// it back docked whether it floats or was closed.
+TEST_F(Startup, DockSitesTakeOnlyTheirOwnWindowAndTheViewCommandsDockThemBack)
 {
-    // Visible and docked: the command closes the tree window, which floats hidden.
-    FormMain->NViewTreeClick(nullptr);
-    EXPECT_TRUE(FormTree->isHidden());
-    EXPECT_FALSE(FormTree->Docked());
-    // Hidden: the command docks it back into its site and shows it.
-    FormMain->NViewTreeClick(nullptr);
-    EXPECT_FALSE(FormTree->isHidden());
-    EXPECT_TRUE(FormTree->Docked());
-    EXPECT_EQ(FormTree->parentWidget(), FormMain->PanelTree);
+    EXPECT_TRUE(FormMain->PanelTreeDockOver(FormTree));
+    EXPECT_FALSE(FormMain->PanelTreeDockOver(FormError));
+    EXPECT_TRUE(FormMain->PanelErrorDockOver(FormError));
+    EXPECT_FALSE(FormMain->PanelErrorDockOver(FormTree));
 
-    FormMain->NViewErrorClick(nullptr);
-    EXPECT_TRUE(FormError->Docked());
-    EXPECT_EQ(FormError->parentWidget(), FormMain->PanelError);
-    EXPECT_FALSE(FormMain->PanelError->isHidden());
-    EXPECT_FALSE(FormMain->Splitter2->handle(1)->isHidden());
-    EXPECT_EQ(FormMain->Splitter2->sizes().value(1), 96);  // screen height / 8
+    struct SiteCase
+    {
+        QDockWidget* site;
+        QMainWindow* host;
+        Qt::DockWidgetArea area;
+        QWidget* form;
+        void (TFormMain::*view)(QObject*);
+        bool viewDocksAFloatingWindow;  // the tree command only focuses a floating tree
+    };
+    const SiteCase cases[] = {
+        {FormMain->PanelTree, FormMain, Qt::LeftDockWidgetArea, FormTree, &TFormMain::NViewTreeClick, false},
+        {FormMain->PanelError, FormMain->PanelPages, Qt::BottomDockWidgetArea, FormError, &TFormMain::NViewErrorClick,
+         true},
+    };
+    for (const SiteCase& c : cases)
+    {
+        SCOPED_TRACE(c.form->objectName().toStdString());
+        if (c.site->isHidden())
+            (FormMain->*c.view)(nullptr);
+        ASSERT_FALSE(c.site->isHidden());
+        EXPECT_EQ(c.site->allowedAreas(), c.area);
+        EXPECT_EQ(c.host->dockWidgetArea(c.site), c.area);
+        EXPECT_TRUE(c.site->features().testFlags(QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetMovable |
+                                                 QDockWidget::DockWidgetClosable));
+        EXPECT_EQ(c.site->widget(), c.form);
+        EXPECT_EQ(c.site->windowTitle(), c.form->windowTitle());
+
+        // Dragged out it floats with its form.
+        c.site->setFloating(true);
+        EXPECT_TRUE(c.site->isWindow());
+        EXPECT_FALSE(c.site->isHidden());
+        (FormMain->*c.view)(nullptr);
+        EXPECT_EQ(c.site->isFloating(), !c.viewDocksAFloatingWindow);
+        EXPECT_FALSE(c.site->isHidden());
+        // Closed, floating or docked, the view command brings it back docked.
+        c.form->close();
+        EXPECT_TRUE(c.site->isHidden());
+        (FormMain->*c.view)(nullptr);
+        EXPECT_FALSE(c.site->isFloating());
+        EXPECT_FALSE(c.site->isHidden());
+        EXPECT_EQ(c.host->dockWidgetArea(c.site), c.area);
+        EXPECT_EQ(c.form->parentWidget(), c.site);
+    }
+
+    // The tree command closes the docked tree window and shows it again docked.
+    FormMain->NViewTreeClick(nullptr);
+    EXPECT_TRUE(FormMain->PanelTree->isHidden());
+    FormMain->NViewTreeClick(nullptr);
+    EXPECT_FALSE(FormMain->PanelTree->isHidden());
+    EXPECT_TRUE(FormTree->Docked());
+
+    // The error list docks at the height the screen gave it.
+    QApplication::processEvents();
+    EXPECT_EQ(FormMain->PanelError->height(), 96);  // screen height / 8
+    FormMain->PanelError->hide();
 }
