@@ -183,6 +183,8 @@ bool TFormMain::LoadProjectFile()
                && parsed.diagnostics[nextDiagnostic].recordIndex <= recordIndex)
             ShowFormatError(parsed.diagnostics[nextDiagnostic++].detail);
     };
+    // The article tabs are laid out once, after the last one is read.
+    const TFormTree::PageBatch batch(FormTree);
     for (qsizetype i = 0; i < parsed.records.size(); ++i) {
         reportBefore(i);
         const pf::ParsedRecord& r = parsed.records[i];
@@ -223,8 +225,8 @@ void TFormMain::Open_TV(char tag, const QString& language, int pageCount)
         QTabWidget* pages = FormTree->PageControl1;
         auto* page = new TPageArticle(this);
         const QSignalBlocker block(pages);
-        const int index = pages->addTab(page, bw::ImageList2(imgArticleTab), QString());
-        pages->setTabText(index, QString::number(index));
+        const int index = pages->count();
+        pages->addTab(page, bw::ImageList2(imgArticleTab), QString::number(index));
         pages->setCurrentIndex(index);
     }
     FormTree->UpdatePageView();

@@ -39,10 +39,14 @@ void TFormMain::connectArticleCommands()
 
 int TFormMain::CountPagesWithTag(int tag) const
 {
+    // Article tabs carry their tag from construction (TPageArticle); only another kind of
+    // page needs its tag read, which keeps this cheap with thousands of articles.
     int n = 0;
-    for (int i = 1; i < FormTree->PageControl1->count(); ++i)
-        if (bw::Tag(FormTree->PageControl1->widget(i)) == tag)
+    for (int i = 1; i < FormTree->PageControl1->count(); ++i) {
+        const QWidget* page = FormTree->PageControl1->widget(i);
+        if ((qobject_cast<const TPageArticle*>(page) ? 1 : bw::Tag(page)) == tag)
             ++n;
+    }
     return n;
 }
 

@@ -12,11 +12,103 @@
 #include "shell/UnitPageArticle.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <utility>
 
 TFormTree* FormTree = nullptr;
+
+namespace {
+
+// The tab strip of the document pages. Qt lays out every tab after each change of the
+// strip (a tab added, renamed or made current) and asks the style for each tab's size every
+// time; with thousands of article tabs that made adding articles grow with their square.
+// The sizes are kept here, one per tab: a tab's size depends only on its caption, whether
+// it has an icon, its place in the row and whether it is the current one, and the style is
+// asked again only when one of these has changed.
+class PageTabBar : public QTabBar
+{
+public:
+    explicit PageTabBar(QWidget* parent)
+        : QTabBar(parent)
+    {
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        if (index < 0 || index >= count())
+            return QTabBar::tabSizeHint(index);
+        if (m_sizes.size() < count())
+            m_sizes.resize(count());
+        Size& known = m_sizes[index];
+        const QString text = tabText(index);
+        const bool icon = !tabIcon(index).isNull();
+        const int place = placeOf(index);
+        const bool current = index == currentIndex();
+        if (!known.size.isValid() || known.text != text || known.icon != icon || known.place != place
+            || known.current != current)
+            known = {text, icon, place, current, QTabBar::tabSizeHint(index)};
+        return known.size;
+    }
+
+    // Keeps the sizes beside their tabs; a size that lands beside another tab is only
+    // asked for again.
+    void tabInserted(int index) override
+    {
+        if (m_sizes.size() >= count())
+            m_sizes.resize(count() - 1);
+        if (index <= m_sizes.size())
+            m_sizes.insert(index, Size());
+        QTabBar::tabInserted(index);
+    }
+
+    void tabRemoved(int index) override
+    {
+        if (index < m_sizes.size())
+            m_sizes.removeAt(index);
+        QTabBar::tabRemoved(index);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QTabBar::changeEvent(event);
+    }
+
+private:
+    struct Size
+    {
+        QString text;
+        bool icon = false;
+        int place = -1;
+        bool current = false;
+        QSize size;
+    };
+
+    // 0 the only tab, 1 the first, 2 one in the middle, 3 the last.
+    int placeOf(int index) const
+    {
+        const int n = count();
+        return n == 1 ? 0 : index == 0 ? 1 : index == n - 1 ? 3 : 2;
+    }
+
+    mutable QList<Size> m_sizes;
+};
+
+class PageControl : public QTabWidget
+{
+public:
+    explicit PageControl(QWidget* parent)
+        : QTabWidget(parent)
+    {
+        setTabBar(new PageTabBar(this));
+    }
+};
+
+}  // namespace
 
 TFormTree::TFormTree(QWidget* owner)
     : bw::TForm(owner)
@@ -31,7 +123,7 @@ TFormTree::TFormTree(QWidget* owner)
     StatusBar1->Panel(0)->setFrameShape(QFrame::NoFrame);
     StatusBar1->Panel(2)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
     TabSheet1 = new QWidget;
@@ -155,6 +247,31 @@ void TFormTree::FormCreate()
 bool TFormTree::Docked() const
 {
     return !isWindow();
+}
+
+TFormTree::PageBatch::PageBatch(TFormTree* tree)
+    : m_tree(tree)
+{
+    if (m_tree->m_pageBatches++ > 0)
+        return;
+    // A visible tab strip lays out all its tabs after each change; a hidden one waits.
+    QTabBar* strip = m_tree->PageControl1->tabBar();
+    m_tree->m_tabStripHidden = strip->isVisible();
+    if (m_tree->m_tabStripHidden) {
+        m_tree->m_tabStripHadFocus = strip->hasFocus();
+        strip->hide();
+    }
+}
+
+TFormTree::PageBatch::~PageBatch()
+{
+    if (--m_tree->m_pageBatches > 0 || !m_tree->m_tabStripHidden)
+        return;
+    m_tree->m_tabStripHidden = false;
+    m_tree->PageControl1->tabBar()->show();
+    // Hiding the strip moved the focus away from it: give it back.
+    if (m_tree->m_tabStripHadFocus)
+        m_tree->PageControl1->tabBar()->setFocus();
 }
 
 void TFormTree::FormClose(bw::CloseAction& action)
