@@ -8,6 +8,7 @@
 #include "platform/Modal.h"
 #include "shell/AppForms.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,10 @@ void BM_JournalUnicodeRun(benchmark::State& state)
 {
     const int articles = static_cast<int>(state.range(0));
     BuildIssue(articles);
+    // The program runs its event loop before the operator asks for the XML: what Qt put
+    // off while the issue was built (layouts of the trees) is done by then.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         FormError->Mode = bw::rmUnicode;
         FormError->WriteJournalXml();

@@ -99,12 +99,28 @@ void BM_NewArticles(benchmark::State& state)
         FormMain->ClearProject();
         settle();
         state.ResumeTiming();
-        for (int i = 0; i < articles; ++i)
+        // One click after the other, with the events of each click delivered in between.
+        for (int i = 0; i < articles; ++i) {
             FormMain->NArticleNewClick(FormMain->NArticleNew);
-        settle();
+            settle();
+        }
     }
     setArticleCounter(state, articles);
     FormMain->ClearProject();
+}
+
+// One more article on a project of the given size.
+void BM_NewArticleOnProject(benchmark::State& state)
+{
+    const int articles = static_cast<int>(state.range(0));
+    bench::BuildIssue(articles);
+    settle();
+    for (auto _ : state) {
+        FormMain->NArticleNewClick(FormMain->NArticleNew);
+        settle();
+    }
+    FormMain->ClearProject();
+    settle();
 }
 
 void BM_ProjectClose(benchmark::State& state)
@@ -125,6 +141,7 @@ void BM_ProjectClose(benchmark::State& state)
 BENCHMARK(BM_ProjectOpen) BW_PROJECT_SIZES;
 BENCHMARK(BM_ProjectSave) BW_PROJECT_SIZES;
 BENCHMARK(BM_NewArticles) BW_PROJECT_SIZES;
+BENCHMARK(BM_NewArticleOnProject)->Arg(1000)->Arg(3000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectClose) BW_PROJECT_SIZES;
 
 }  // namespace
@@ -138,7 +155,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     bw::TApplication app(argc, argv);
     bw::CreateForms();
-    FormMain->show();
+    if (!qEnvironmentVariableIsSet("BW_HIDDEN"))
+        FormMain->show();
     QTemporaryDir dir;
     g_dir = dir.path();
     FormMain->StartDir = g_dir;

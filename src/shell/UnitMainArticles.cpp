@@ -53,21 +53,25 @@ int TFormMain::CountPagesWithTag(int tag) const
 void TFormMain::renumberArticles()
 {
     QTabWidget* pages = FormTree->PageControl1;
-    for (int i = 1; i < pages->count(); ++i)
-        pages->setTabText(i, QString::number(i));
+    const TFormTree::PageBatch batch(FormTree);
+    for (int i = 1; i < pages->count(); ++i) {
+        const QString caption = QString::number(i);
+        if (pages->tabText(i) != caption)
+            pages->setTabText(i, caption);
+    }
 }
 
 void TFormMain::NArticleNewClick(QObject*)
 {
     QTabWidget* pages = FormTree->PageControl1;
     auto* page = new TPageArticle(this);
-    int index;
+    // Its caption is the number of article pages, itself included.
+    const QString caption = QString::number(CountPagesWithTag(1) + 1);
     {
         const QSignalBlocker block(pages);
-        index = pages->addTab(page, bw::ImageList2(imgArticleTab), QString());
+        const int index = pages->addTab(page, bw::ImageList2(imgArticleTab), caption);
         pages->setCurrentIndex(index);
     }
-    pages->setTabText(index, QString::number(CountPagesWithTag(1)));
     FormTree->PageControl1Change();
     ST_Language->setText(QStringLiteral("RUS"));
     FormTree->ShowArticleCount();
@@ -111,13 +115,7 @@ void TFormMain::NAllDeleteClick(QObject*)
 {
     if (bw::MessageBox(QStringLiteral("Все статьи будут удалены. Вы уверены?"), kWarning, kConfirm) != bw::IDOK)
         return;
-    QTabWidget* pages = FormTree->PageControl1;
-    {
-        const QSignalBlocker block(pages);
-        while (pages->count() >= 2)
-            delete pages->widget(1);
-        pages->setCurrentIndex(0);
-    }
+    FormTree->DeleteArticles();
     FormTree->UpdatePageView();
     FormTree->ShowArticleCount();
     Modified = 1;
@@ -193,13 +191,7 @@ void TFormMain::NIssueNewClick(QObject*)
                        kConfirm)
         != bw::IDOK)
         return;
-    QTabWidget* pages = FormTree->PageControl1;
-    {
-        const QSignalBlocker block(pages);
-        while (pages->count() >= 2)
-            delete pages->widget(1);
-        pages->setCurrentIndex(0);
-    }
+    FormTree->DeleteArticles();
     FormTree->UpdatePageView();
     FormTree->ShowArticleCount();
     TTreeView* tree = FormTree->CurrentTree();

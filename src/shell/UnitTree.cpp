@@ -38,19 +38,22 @@ public:
 protected:
     QSize tabSizeHint(int index) const override
     {
-        if (index < 0 || index >= count())
+        // The shortened caption the strip measures for the smallest size is not kept.
+        if (m_measuringMinimum || index < 0 || index >= count())
             return QTabBar::tabSizeHint(index);
-        if (m_sizes.size() < count())
-            m_sizes.resize(count());
-        Size& known = m_sizes[index];
-        const QString text = tabText(index);
-        const bool icon = !tabIcon(index).isNull();
-        const int place = placeOf(index);
-        const bool current = index == currentIndex();
-        if (!known.size.isValid() || known.text != text || known.icon != icon || known.place != place
-            || known.current != current)
-            known = {text, icon, place, current, QTabBar::tabSizeHint(index)};
-        return known.size;
+        return known(index).full.get(*this, index, [&] { return QTabBar::tabSizeHint(index); });
+    }
+
+    QSize minimumTabSizeHint(int index) const override
+    {
+        if (index < 0 || index >= count())
+            return QTabBar::minimumTabSizeHint(index);
+        return known(index).minimum.get(*this, index, [&] {
+            m_measuringMinimum = true;
+            const QSize size = QTabBar::minimumTabSizeHint(index);
+            m_measuringMinimum = false;
+            return size;
+        });
     }
 
     // Keeps the sizes beside their tabs; a size that lands beside another tab is only
@@ -79,14 +82,44 @@ protected:
     }
 
 private:
-    struct Size
+    // One size of a tab with what it was measured for.
+    struct Measured
     {
         QString text;
         bool icon = false;
         int place = -1;
         bool current = false;
         QSize size;
+
+        template <class Measure>
+        QSize get(const PageTabBar& bar, int index, Measure measure)
+        {
+            const QString nowText = bar.tabText(index);
+            const bool nowIcon = !bar.tabIcon(index).isNull();
+            const int nowPlace = bar.placeOf(index);
+            const bool nowCurrent = index == bar.currentIndex();
+            if (!size.isValid() || text != nowText || icon != nowIcon || place != nowPlace || current != nowCurrent) {
+                size = measure();
+                text = nowText;
+                icon = nowIcon;
+                place = nowPlace;
+                current = nowCurrent;
+            }
+            return size;
+        }
     };
+    struct Size
+    {
+        Measured full;
+        Measured minimum;
+    };
+
+    Size& known(int index) const
+    {
+        if (m_sizes.size() < count())
+            m_sizes.resize(count());
+        return m_sizes[index];
+    }
 
     // 0 the only tab, 1 the first, 2 one in the middle, 3 the last.
     int placeOf(int index) const
@@ -95,6 +128,7 @@ private:
         return n == 1 ? 0 : index == 0 ? 1 : index == n - 1 ? 3 : 2;
     }
 
+    mutable bool m_measuringMinimum = false;
     mutable QList<Size> m_sizes;
 };
 
@@ -306,6 +340,16 @@ void TFormTree::SetActivePage(int index)
 {
     const QSignalBlocker block(PageControl1);
     PageControl1->setCurrentIndex(index);
+}
+
+void TFormTree::DeleteArticles()
+{
+    const QSignalBlocker block(PageControl1);
+    const PageBatch batch(this);
+    // From the last one, so that the pages left keep their places and the title stays current.
+    PageControl1->setCurrentIndex(0);
+    while (PageControl1->count() > 1)
+        delete PageControl1->widget(PageControl1->count() - 1);
 }
 
 void TFormTree::ShowArticleCount()

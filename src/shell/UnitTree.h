@@ -63,6 +63,9 @@ public:
     TPageArticle* Article(int index) const;
     // Switches the active page by code (the user's page-change handler does not run).
     void SetActivePage(int index);
+    // Destroys every article tab with its tree and payloads; the title page becomes active
+    // (the user's page-change handler does not run).
+    void DeleteArticles();
     // Shows " Статей : N" in the status bar.
     void ShowArticleCount();
 
