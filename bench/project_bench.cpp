@@ -155,8 +155,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     bw::TApplication app(argc, argv);
     bw::CreateForms();
-    if (!qEnvironmentVariableIsSet("BW_HIDDEN"))
-        FormMain->show();
+    FormMain->show();
     QTemporaryDir dir;
     g_dir = dir.path();
     FormMain->StartDir = g_dir;
