@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <utility>
@@ -295,11 +296,23 @@ TFormTree::PageBatch::PageBatch(TFormTree* tree)
         m_tree->m_tabStripHadFocus = strip->hasFocus();
         strip->hide();
     }
+    // Each switch of the active page turns the updates of the pages' stack off and on,
+    // which looks at every page; while they are off already, it does not.
+    m_tree->m_pageStack = m_tree->PageControl1->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_tree->m_pageStack && m_tree->m_pageStack->updatesEnabled())
+        m_tree->m_pageStack->setUpdatesEnabled(false);
+    else
+        m_tree->m_pageStack = nullptr;
 }
 
 TFormTree::PageBatch::~PageBatch()
 {
-    if (--m_tree->m_pageBatches > 0 || !m_tree->m_tabStripHidden)
+    if (--m_tree->m_pageBatches > 0)
+        return;
+    if (m_tree->m_pageStack)
+        m_tree->m_pageStack->setUpdatesEnabled(true);
+    m_tree->m_pageStack = nullptr;
+    if (!m_tree->m_tabStripHidden)
         return;
     m_tree->m_tabStripHidden = false;
     m_tree->PageControl1->tabBar()->show();

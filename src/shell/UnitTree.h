@@ -122,6 +122,7 @@ private:
     int m_pageBatches = 0;
     bool m_tabStripHidden = false;
     bool m_tabStripHadFocus = false;
+    QWidget* m_pageStack = nullptr;
     // The author list of the marking panel pointed at a node that has been deleted.
     bool m_authorListStale = false;
 };
