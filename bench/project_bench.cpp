@@ -138,11 +138,12 @@ void BM_ProjectClose(benchmark::State& state)
 }
 
 #define BW_PROJECT_SIZES ->Arg(1000)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_ProjectOpen) BW_PROJECT_SIZES;
-BENCHMARK(BM_ProjectSave) BW_PROJECT_SIZES;
+// A few runs each, so that one slow first run does not stand for the figure.
+BENCHMARK(BM_ProjectOpen) BW_PROJECT_SIZES->Iterations(3);
+BENCHMARK(BM_ProjectSave) BW_PROJECT_SIZES->Iterations(3);
 BENCHMARK(BM_NewArticles) BW_PROJECT_SIZES;
 BENCHMARK(BM_NewArticleOnProject)->Arg(1000)->Arg(3000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProjectClose) BW_PROJECT_SIZES;
+BENCHMARK(BM_ProjectClose) BW_PROJECT_SIZES->Iterations(3);
 
 }  // namespace
 
