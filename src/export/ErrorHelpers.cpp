@@ -79,7 +79,7 @@ QString TFormError::GetLangCode(const TTreeNode* node)
 
 void TFormError::WriteText(QByteArray& stream, const QString& text)
 {
-    stream.append(bw::EncodeForRun(text, Mode));
+    bw::AppendForRun(stream, text, Mode);
 }
 
 void TFormError::WriteElement(int level, const QString& open, const QString& close, TTreeNode* node)

@@ -18,6 +18,27 @@ TFormError* FormError = nullptr;
 
 namespace {
 
+// The list takes its rows while a run writes, mostly hidden. Qt restarts a timer for each
+// row added to a hidden view, and each restart searches every timer of the program; the
+// rows are laid out once instead, when the list is shown.
+class ErrorRows : public QTreeWidget
+{
+public:
+    explicit ErrorRows(QWidget* parent)
+        : QTreeWidget(parent)
+    {
+    }
+
+protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        if (isVisible())
+            QTreeWidget::rowsInserted(parent, start, end);
+        else
+            scheduleDelayedItemsLayout();
+    }
+};
+
 // The message of a code; empty for the codes without one.
 QString ErrorMessage(int code)
 {
@@ -53,7 +74,7 @@ TFormError::TFormError(QWidget* owner)
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setGeometry(325, 426, 756, 392);
 
-    lvError = new QTreeWidget(this);
+    lvError = new ErrorRows(this);
     lvError->setObjectName(QStringLiteral("lvError"));
     lvError->setColumnCount(3);
     lvError->setHeaderHidden(true);

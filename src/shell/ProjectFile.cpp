@@ -162,6 +162,8 @@ bool TFormMain::LoadProjectFile()
         if (ProgressBar1->maximum() != 0)
             ProgressBar1->setValue(ProgressBar1->value() + 1);
     };
+    // The article tabs are laid out once, after the last one is read.
+    const TFormTree::PageBatch batch(FormTree);
     for (qsizetype i = 0; i < parsed.records.size(); ++i) {
         const pf::ParsedRecord& r = parsed.records[i];
         switch (r.kind) {
@@ -210,8 +212,8 @@ void TFormMain::Open_TV(char tag, const QString& language, int pageCount)
         QTabWidget* pages = FormTree->PageControl1;
         auto* page = new TPageArticle(this);
         const QSignalBlocker block(pages);
-        const int index = pages->addTab(page, bw::ImageList2(imgArticleTab), QString());
-        pages->setTabText(index, QString::number(index));
+        const int index = pages->count();
+        pages->addTab(page, bw::ImageList2(imgArticleTab), QString::number(index));
         pages->setCurrentIndex(index);
     }
     FormTree->UpdatePageView();

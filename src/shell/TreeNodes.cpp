@@ -215,6 +215,18 @@ void TTreeView::SortByPlaceIndex()
         selected->setSelected(true);
 }
 
+void TTreeView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    if (isVisible()) {
+        QTreeWidget::rowsInserted(parent, start, end);
+        return;
+    }
+    // The base would restart a timer for every row, and each restart searches all the
+    // timers of the program: with many hidden trees that grows with the document. One
+    // full layout, scheduled once, covers every row added until the tree is shown.
+    scheduleDelayedItemsLayout();
+}
+
 void TTreeView::mousePressEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::RightButton) {

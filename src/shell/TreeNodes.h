@@ -68,6 +68,9 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Rows added to a hidden tree (an article page in the background, a project being
+    // read) are laid out once when the tree is shown, not row by row.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     CompareFn m_compare = nullptr;

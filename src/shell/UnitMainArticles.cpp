@@ -39,31 +39,39 @@ void TFormMain::connectArticleCommands()
 
 int TFormMain::CountPagesWithTag(int tag) const
 {
+    // Article tabs carry their tag from construction (TPageArticle); only another kind of
+    // page needs its tag read, which keeps this cheap with thousands of articles.
     int n = 0;
-    for (int i = 1; i < FormTree->PageControl1->count(); ++i)
-        if (bw::Tag(FormTree->PageControl1->widget(i)) == tag)
+    for (int i = 1; i < FormTree->PageControl1->count(); ++i) {
+        const QWidget* page = FormTree->PageControl1->widget(i);
+        if ((qobject_cast<const TPageArticle*>(page) ? 1 : bw::Tag(page)) == tag)
             ++n;
+    }
     return n;
 }
 
 void TFormMain::renumberArticles()
 {
     QTabWidget* pages = FormTree->PageControl1;
-    for (int i = 1; i < pages->count(); ++i)
-        pages->setTabText(i, QString::number(i));
+    const TFormTree::PageBatch batch(FormTree);
+    for (int i = 1; i < pages->count(); ++i) {
+        const QString caption = QString::number(i);
+        if (pages->tabText(i) != caption)
+            pages->setTabText(i, caption);
+    }
 }
 
 void TFormMain::NArticleNewClick(QObject*)
 {
     QTabWidget* pages = FormTree->PageControl1;
     auto* page = new TPageArticle(this);
-    int index;
+    // Its caption is the number of article pages, itself included.
+    const QString caption = QString::number(CountPagesWithTag(1) + 1);
     {
         const QSignalBlocker block(pages);
-        index = pages->addTab(page, bw::ImageList2(imgArticleTab), QString());
+        const int index = pages->addTab(page, bw::ImageList2(imgArticleTab), caption);
         pages->setCurrentIndex(index);
     }
-    pages->setTabText(index, QString::number(CountPagesWithTag(1)));
     FormTree->PageControl1Change();
     ST_Language->setText(QStringLiteral("RUS"));
     FormTree->ShowArticleCount();
@@ -107,13 +115,7 @@ void TFormMain::NAllDeleteClick(QObject*)
 {
     if (bw::MessageBox(QStringLiteral("Все статьи будут удалены. Вы уверены?"), kWarning, kConfirm) != bw::IDOK)
         return;
-    QTabWidget* pages = FormTree->PageControl1;
-    {
-        const QSignalBlocker block(pages);
-        while (pages->count() >= 2)
-            delete pages->widget(1);
-        pages->setCurrentIndex(0);
-    }
+    FormTree->DeleteArticles();
     FormTree->UpdatePageView();
     FormTree->ShowArticleCount();
     Modified = 1;
@@ -189,13 +191,7 @@ void TFormMain::NIssueNewClick(QObject*)
                        kConfirm)
         != bw::IDOK)
         return;
-    QTabWidget* pages = FormTree->PageControl1;
-    {
-        const QSignalBlocker block(pages);
-        while (pages->count() >= 2)
-            delete pages->widget(1);
-        pages->setCurrentIndex(0);
-    }
+    FormTree->DeleteArticles();
     FormTree->UpdatePageView();
     FormTree->ShowArticleCount();
     TTreeView* tree = FormTree->CurrentTree();

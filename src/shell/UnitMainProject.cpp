@@ -66,14 +66,8 @@ void TFormMain::ClearProject()
     FormTree->TV_Title->ClearNodes();
     FormError->lvError->clear();
     FormError->close();  // hides the list's dock site
-    {
-        // Each article tab frees the payloads of its tree with it.
-        QTabWidget* pages = FormTree->PageControl1;
-        const QSignalBlocker block(pages);
-        while (pages->count() > 1)
-            delete pages->widget(1);
-        pages->setCurrentIndex(0);
-    }
+    // Each article tab frees the payloads of its tree with it.
+    FormTree->DeleteArticles();
     // The reader's level slots must not outlive the nodes they name.
     LevelNodes.fill(nullptr);
     NSourceCloseAllClick(this);

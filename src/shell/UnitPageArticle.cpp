@@ -18,6 +18,10 @@ TPageArticle::TPageArticle(QWidget* owner)
     layout->addWidget(TV_Article);
     if (FormTree)
         FormTree->AttachTree(TV_Article);
+    // A page in the background keeps its updates off. Every switch of the active page
+    // turns the updates of the page control off and on again, which walks every page that
+    // has them on: with this, only the shown page is walked, however many articles there are.
+    setUpdatesEnabled(false);
 }
 
 TPageArticle::~TPageArticle()
@@ -29,8 +33,15 @@ TPageArticle::~TPageArticle()
 
 void TPageArticle::showEvent(QShowEvent* event)
 {
+    setUpdatesEnabled(true);
     PageShow();
     QWidget::showEvent(event);
+}
+
+void TPageArticle::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    setUpdatesEnabled(false);
 }
 
 void TPageArticle::PageShow()

@@ -13,11 +13,138 @@
 
 #include <QDockWidget>
 #include <QComboBox>
+#include <QEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <utility>
 
 TFormTree* FormTree = nullptr;
+
+namespace {
+
+// The tab strip of the document pages. Qt lays out every tab after each change of the
+// strip (a tab added, renamed or made current) and asks the style for each tab's size every
+// time; with thousands of article tabs that made adding articles grow with their square.
+// The sizes are kept here, one per tab: a tab's size depends only on its caption, whether
+// it has an icon, its place in the row and whether it is the current one, and the style is
+// asked again only when one of these has changed.
+class PageTabBar : public QTabBar
+{
+public:
+    explicit PageTabBar(QWidget* parent)
+        : QTabBar(parent)
+    {
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        // The shortened caption the strip measures for the smallest size is not kept.
+        if (m_measuringMinimum || index < 0 || index >= count())
+            return QTabBar::tabSizeHint(index);
+        return known(index).full.get(*this, index, [&] { return QTabBar::tabSizeHint(index); });
+    }
+
+    QSize minimumTabSizeHint(int index) const override
+    {
+        if (index < 0 || index >= count())
+            return QTabBar::minimumTabSizeHint(index);
+        return known(index).minimum.get(*this, index, [&] {
+            m_measuringMinimum = true;
+            const QSize size = QTabBar::minimumTabSizeHint(index);
+            m_measuringMinimum = false;
+            return size;
+        });
+    }
+
+    // Keeps the sizes beside their tabs; a size that lands beside another tab is only
+    // asked for again.
+    void tabInserted(int index) override
+    {
+        if (m_sizes.size() >= count())
+            m_sizes.resize(count() - 1);
+        if (index <= m_sizes.size())
+            m_sizes.insert(index, Size());
+        QTabBar::tabInserted(index);
+    }
+
+    void tabRemoved(int index) override
+    {
+        if (index < m_sizes.size())
+            m_sizes.removeAt(index);
+        QTabBar::tabRemoved(index);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QTabBar::changeEvent(event);
+    }
+
+private:
+    // One size of a tab with what it was measured for.
+    struct Measured
+    {
+        QString text;
+        bool icon = false;
+        int place = -1;
+        bool current = false;
+        QSize size;
+
+        template <class Measure>
+        QSize get(const PageTabBar& bar, int index, Measure measure)
+        {
+            const QString nowText = bar.tabText(index);
+            const bool nowIcon = !bar.tabIcon(index).isNull();
+            const int nowPlace = bar.placeOf(index);
+            const bool nowCurrent = index == bar.currentIndex();
+            if (!size.isValid() || text != nowText || icon != nowIcon || place != nowPlace || current != nowCurrent) {
+                size = measure();
+                text = nowText;
+                icon = nowIcon;
+                place = nowPlace;
+                current = nowCurrent;
+            }
+            return size;
+        }
+    };
+    struct Size
+    {
+        Measured full;
+        Measured minimum;
+    };
+
+    Size& known(int index) const
+    {
+        if (m_sizes.size() < count())
+            m_sizes.resize(count());
+        return m_sizes[index];
+    }
+
+    // 0 the only tab, 1 the first, 2 one in the middle, 3 the last.
+    int placeOf(int index) const
+    {
+        const int n = count();
+        return n == 1 ? 0 : index == 0 ? 1 : index == n - 1 ? 3 : 2;
+    }
+
+    mutable bool m_measuringMinimum = false;
+    mutable QList<Size> m_sizes;
+};
+
+class PageControl : public QTabWidget
+{
+public:
+    explicit PageControl(QWidget* parent)
+        : QTabWidget(parent)
+    {
+        setTabBar(new PageTabBar(this));
+    }
+};
+
+}  // namespace
 
 TFormTree::TFormTree(QWidget* owner)
     : bw::TForm(owner)
@@ -32,7 +159,7 @@ TFormTree::TFormTree(QWidget* owner)
     StatusBar1->Panel(0)->setFrameShape(QFrame::NoFrame);
     StatusBar1->Panel(2)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
     TabSheet1 = new QWidget;
@@ -159,6 +286,43 @@ bool TFormTree::Docked() const
     return site && !site->isFloating();
 }
 
+TFormTree::PageBatch::PageBatch(TFormTree* tree)
+    : m_tree(tree)
+{
+    if (m_tree->m_pageBatches++ > 0)
+        return;
+    // A visible tab strip lays out all its tabs after each change; a hidden one waits.
+    QTabBar* strip = m_tree->PageControl1->tabBar();
+    m_tree->m_tabStripHidden = strip->isVisible();
+    if (m_tree->m_tabStripHidden) {
+        m_tree->m_tabStripHadFocus = strip->hasFocus();
+        strip->hide();
+    }
+    // Each switch of the active page turns the updates of the pages' stack off and on,
+    // which looks at every page; while they are off already, it does not.
+    m_tree->m_pageStack = m_tree->PageControl1->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_tree->m_pageStack && m_tree->m_pageStack->updatesEnabled())
+        m_tree->m_pageStack->setUpdatesEnabled(false);
+    else
+        m_tree->m_pageStack = nullptr;
+}
+
+TFormTree::PageBatch::~PageBatch()
+{
+    if (--m_tree->m_pageBatches > 0)
+        return;
+    if (m_tree->m_pageStack)
+        m_tree->m_pageStack->setUpdatesEnabled(true);
+    m_tree->m_pageStack = nullptr;
+    if (!m_tree->m_tabStripHidden)
+        return;
+    m_tree->m_tabStripHidden = false;
+    m_tree->PageControl1->tabBar()->show();
+    // Hiding the strip moved the focus away from it: give it back.
+    if (m_tree->m_tabStripHadFocus)
+        m_tree->PageControl1->tabBar()->setFocus();
+}
+
 void TFormTree::FormClose(bw::CloseAction& action)
 {
     // The window is its dock site: closing hides the site, docked or floating, and the
@@ -194,6 +358,16 @@ void TFormTree::SetActivePage(int index)
 {
     const QSignalBlocker block(PageControl1);
     PageControl1->setCurrentIndex(index);
+}
+
+void TFormTree::DeleteArticles()
+{
+    const QSignalBlocker block(PageControl1);
+    const PageBatch batch(this);
+    // From the last one, so that the pages left keep their places and the title stays current.
+    PageControl1->setCurrentIndex(0);
+    while (PageControl1->count() > 1)
+        delete PageControl1->widget(PageControl1->count() - 1);
 }
 
 void TFormTree::ShowArticleCount()

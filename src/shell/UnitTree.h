@@ -63,11 +63,28 @@ public:
     TPageArticle* Article(int index) const;
     // Switches the active page by code (the user's page-change handler does not run).
     void SetActivePage(int index);
+    // Destroys every article tab with its tree and payloads; the title page becomes active
+    // (the user's page-change handler does not run).
+    void DeleteArticles();
     // Shows " Статей : N" in the status bar.
     void ShowArticleCount();
 
     bool Docked() const;
     void FormCreate();
+
+    // While one lives, article tabs are added, removed and renamed in bulk: the tab strip
+    // is laid out once, when the outermost one ends, rather than after every tab.
+    class PageBatch
+    {
+    public:
+        explicit PageBatch(TFormTree* tree);
+        ~PageBatch();
+        PageBatch(const PageBatch&) = delete;
+        PageBatch& operator=(const PageBatch&) = delete;
+
+    private:
+        TFormTree* m_tree;
+    };
 
     // --- Commands of the tree popup, the tab-strip popup and the status-bar buttons ---
     // Show only the items that apply to the current tree and its selected node.
@@ -102,6 +119,10 @@ private:
     void DeleteNode(TTreeNode* node);
 
     int RenumberDone = 0;
+    int m_pageBatches = 0;
+    bool m_tabStripHidden = false;
+    bool m_tabStripHadFocus = false;
+    QWidget* m_pageStack = nullptr;
     // The author list of the marking panel pointed at a node that has been deleted.
     bool m_authorListStale = false;
 };

@@ -79,6 +79,25 @@ TEST_F(ErrorList, RowsShowKindPlaceAndMessageOfTheirCode)
     EXPECT_EQ(FormError->WarningCount, 0);
 }
 
+TEST_F(ErrorList, RowsAddedWhileTheListIsHiddenAreLaidOutWhenItIsShown)
+{
+    FormError->close();
+    ASSERT_FALSE(FormError->lvError->isVisible());
+    for (int page = 0; page < 30; ++page)
+        FormError->AddError(page, QStringLiteral("Статья %1 -> Страницы").arg(page), 1);
+    FormMain->NViewErrorClick(nullptr);
+    ASSERT_TRUE(FormError->lvError->isVisible());
+    int above = -1;
+    for (int i = 0; i < 30; ++i) {
+        const QRect rect = FormError->lvError->visualItemRect(Row(i));
+        EXPECT_FALSE(rect.isEmpty()) << i;
+        EXPECT_GT(rect.top(), above) << i;
+        above = rect.top();
+    }
+    ClickRow(0);
+    EXPECT_EQ(FormError->lvError->selectedItems().value(0), Row(0));
+}
+
 TEST_F(ErrorList, ClickAndEnterJumpToTheRowsPageWithoutTheUsersChangeHandler)
 {
     AddArticlePage();

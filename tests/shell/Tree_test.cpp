@@ -5,6 +5,9 @@
 #include "support/AppFixture.h"
 
 #include <QScrollArea>
+#include <QTabBar>
+
+#include <functional>
 #include <QTest>
 
 using bw::test::AppFixture;
@@ -210,4 +213,104 @@ TEST_F(DocumentTree, DestroyingAnArticleTabFreesEveryPayload)
     // The sanitizer build fails this test if any payload of the nested nodes leaks.
     delete FormTree->Article(1);
     EXPECT_EQ(FormTree->ArticleCount(), 0);
+}
+
+namespace {
+// The sizes of the tabs as a plain strip of the same settings, size and tabs lays them out.
+QList<QSize> referenceTabSizes()
+{
+    QTabBar* strip = FormTree->PageControl1->tabBar();
+    QTabBar reference(FormTree->PageControl1);
+    reference.hide();
+    reference.setFont(strip->font());
+    reference.setElideMode(strip->elideMode());
+    reference.setUsesScrollButtons(strip->usesScrollButtons());
+    reference.setExpanding(strip->expanding());
+    reference.setDrawBase(strip->drawBase());
+    reference.setDocumentMode(strip->documentMode());
+    reference.setIconSize(strip->iconSize());
+    reference.setShape(strip->shape());
+    for (int i = 0; i < strip->count(); ++i)
+        reference.addTab(strip->tabIcon(i), strip->tabText(i));
+    reference.setCurrentIndex(strip->currentIndex());
+    reference.resize(strip->size());
+    QList<QSize> sizes;
+    for (int i = 0; i < reference.count(); ++i)
+        sizes << reference.tabRect(i).size();
+    return sizes;
+}
+
+QList<QSize> tabSizes()
+{
+    QTabBar* strip = FormTree->PageControl1->tabBar();
+    QList<QSize> sizes;
+    for (int i = 0; i < strip->count(); ++i)
+        sizes << strip->tabRect(i).size();
+    return sizes;
+}
+}  // namespace
+
+TEST_F(DocumentTree, TabStripKeepsTheSizesOfTabsAsTheirCaptionsAndPlacesChange)
+{
+    QTabWidget* pages = FormTree->PageControl1;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"twelve new articles", [] {
+             for (int i = 0; i < 12; ++i)
+                 FormMain->NArticleNewClick(FormMain->NArticleNew);
+         }},
+        {"a long caption", [pages] { pages->setTabText(3, QStringLiteral("1234567890")); }},
+        {"the caption back", [pages] { pages->setTabText(3, QStringLiteral("3")); }},
+        {"the first article current", [] {
+             FormMain->sbFirstArticleClick(nullptr);
+             FormMain->sbNextArticleClick(nullptr);
+         }},
+        {"a section icon", [pages] { pages->setTabIcon(2, QIcon()); }},
+        {"the last tab moved first", [pages] { pages->tabBar()->moveTab(pages->count() - 1, 1); }},
+        {"an article deleted and the rest renumbered", [pages] {
+             FormTree->SetActivePage(5);
+             bw::test::ModalScript script;
+             script.messageBox(QStringLiteral("будет удалена"), bw::IDOK);
+             FormMain->NArticleDeleteClick(FormMain->NArticleDelete);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_TRUE(pages->tabBar()->isVisible()) << step.what;
+        EXPECT_EQ(tabSizes(), referenceTabSizes()) << step.what;
+        EXPECT_TRUE(pages->currentWidget()->updatesEnabled()) << step.what;
+    }
+}
+
+TEST_F(DocumentTree, RowsAddedToABackgroundTreeAreLaidOutWhenItsPageIsShown)
+{
+    AddArticlePage();
+    TTreeView* background = FormTree->Article(1)->TV_Article;
+    AddArticlePage();
+    ASSERT_FALSE(background->isVisible());
+    EXPECT_FALSE(FormTree->Article(1)->updatesEnabled());
+    // As the project reader builds a tree: in file order, values made visible.
+    TTreeNode* author = background->AddChild(nullptr, "Автор [1]", new TMyData);
+    TTreeNode* lang = background->AddChild(author, "Транслитерация [RUS]", new TMyData);
+    TTreeNode* surname = background->AddChild(lang, "Фамилия", new TMyData);
+    TTreeNode* value = background->AddChild(surname, "Иванов", new TMyData);
+    for (TTreeNode* p = surname; p; p = p->Parent())
+        p->setExpanded(true);
+    TTreeNode* title = background->AddChild(nullptr, "Заглавие [RUS]", new TMyData);
+
+    FormMain->sbPrevArticleClick(nullptr);
+    ASSERT_TRUE(background->isVisible());
+    EXPECT_TRUE(FormTree->Article(1)->updatesEnabled());
+    EXPECT_FALSE(FormTree->Article(2)->updatesEnabled());
+    int above = -1;
+    for (TTreeNode* node : {author, lang, surname, value, title}) {
+        const QRect r = background->visualItemRect(node);
+        EXPECT_FALSE(r.isEmpty()) << node->Text().toStdString();
+        EXPECT_GT(r.top(), above) << node->Text().toStdString();
+        above = r.top();
+    }
 }

@@ -7,12 +7,6 @@ namespace bw {
 
 namespace {
 
-void appendUtf16Le(QByteArray& out, char16_t unit)
-{
-    out.append(static_cast<char>(unit & 0xFF));
-    out.append(static_cast<char>(unit >> 8));
-}
-
 QByteArray encodeAnsi(const QString& text)
 {
     QByteArray out;
@@ -47,18 +41,31 @@ bool isBelowBlank(QChar c)
 
 QByteArray EncodeForRun(const QString& text, int mode)
 {
+    QByteArray out;
+    AppendForRun(out, text, mode);
+    return out;
+}
+
+void AppendForRun(QByteArray& out, QStringView text, int mode)
+{
     switch (mode) {
     case rmUnicode: {
-        QByteArray out;
-        out.reserve(text.size() * 2);
-        for (QChar c : text)
-            appendUtf16Le(out, c.unicode());
-        return out;
+        // Grows the stream by the text's two bytes a unit, then fills them in.
+        const qsizetype start = out.size();
+        out.resize(start + 2 * text.size());
+        char* p = out.data() + start;
+        for (QChar c : text) {
+            *p++ = static_cast<char>(c.unicode() & 0xFF);
+            *p++ = static_cast<char>(c.unicode() >> 8);
+        }
+        break;
     }
     case rmAnsi:
-        return encodeAnsi(text);
+        out.append(encodeAnsi(text.toString()));
+        break;
     default:
-        return text.toUtf8();
+        out.append(text.toUtf8());
+        break;
     }
 }
 

@@ -13,6 +13,8 @@ namespace bw {
 // in Mode 2, windows-1251 in Mode 3 with every character that has no byte there written
 // as a decimal character reference "&#N;". ASCII is unchanged in all of them.
 QByteArray EncodeForRun(const QString& text, int mode);
+// The same, appended to out in place (the writers' stream grows without a copy per text).
+void AppendForRun(QByteArray& out, QStringView text, int mode);
 
 // The line break CR LF in a run mode's output encoding.
 QByteArray LineBreakForRun(int mode);

@@ -30,6 +30,13 @@ TEST(WriterText, EncodesTextOnceInEachRunEncoding)
     EXPECT_EQ(EncodeForRun(text, rmUnicode),
               raw("<\0a\0>\0\x16\x04\x16\x21" "5\0 \0\x2D\x4E\x3D\xD8\x00\xDE"));
     EXPECT_EQ(EncodeForRun(text, rmAnsi), QByteArray("<a>\xC6\xB9" "5 &#20013;&#128512;"));
+    // Appending in place gives the same bytes after what the stream already holds.
+    for (int mode : {rmPreview, rmTest, rmUnicode, rmAnsi}) {
+        QByteArray stream("head");
+        AppendForRun(stream, text, mode);
+        AppendForRun(stream, QString(), mode);
+        EXPECT_EQ(stream, QByteArray("head") + EncodeForRun(text, mode)) << "mode " << mode;
+    }
     EXPECT_EQ(LineBreakForRun(rmUnicode), raw("\r\0\n\0"));
     EXPECT_EQ(LineBreakForRun(rmAnsi), QByteArray("\r\n"));
 }
