@@ -208,6 +208,11 @@ void TFormMain::Open_TV(char tag, const QString& language, int pageCount)
         ST_Language->setText(language);
         ProgressBar1->setRange(0, std::max(0, pageCount));
     } else {
+        // The page read before is complete: what its tree left for the event loop runs
+        // now, so that thousands of articles do not pile up timers (each new one would
+        // search them all).
+        if (TTreeView* filled = FormTree->CurrentTree())
+            filled->RunPendingTimers();
         // An article tab as the new-article command makes it; the language is not applied.
         QTabWidget* pages = FormTree->PageControl1;
         auto* page = new TPageArticle(this);

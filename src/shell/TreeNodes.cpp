@@ -2,7 +2,11 @@
 
 #include "platform/Icons.h"
 
+#include <QAbstractEventDispatcher>
+#include <QHeaderView>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTimerEvent>
 #include <QSet>
 #include <algorithm>
 
@@ -225,6 +229,24 @@ void TTreeView::rowsInserted(const QModelIndex& parent, int start, int end)
     // timers of the program: with many hidden trees that grows with the document. One
     // full layout, scheduled once, covers every row added until the tree is shown.
     scheduleDelayedItemsLayout();
+}
+
+void TTreeView::RunPendingTimers()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher)
+        return;
+    QObject* const parts[] = {this, header(), viewport()};
+    for (QObject* part : parts) {
+        // Each handler stops its own single-shot timer, as when the loop delivers it.
+        const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(part);
+        for (const QAbstractEventDispatcher::TimerInfo& timer : timers) {
+            if (timer.interval != 0)
+                continue;  // only work waiting for the loop, not a real delay
+            QTimerEvent event(timer.timerId);
+            QCoreApplication::sendEvent(part, &event);
+        }
+    }
 }
 
 void TTreeView::mousePressEvent(QMouseEvent* event)

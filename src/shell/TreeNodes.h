@@ -62,6 +62,11 @@ public:
     void SortByPlaceIndex();
     using CompareFn = int (*)(const TTreeNode* first, const TTreeNode* second);
     void SetCompare(CompareFn compare) { m_compare = compare; }
+    // Does now what the tree has left for the event loop (its pending layout, updates and
+    // the like, each waiting on a zero-length timer). A long read fills tree after tree
+    // without returning to the loop; every timer left running makes each later timer's
+    // start and stop search a longer list, so the reader settles a tree once it is filled.
+    void RunPendingTimers();
 
 Q_SIGNALS:
     void RightButtonDown(TTreeView* tree, QPoint position);

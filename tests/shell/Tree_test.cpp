@@ -4,6 +4,8 @@
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
 
+#include <QAbstractEventDispatcher>
+#include <QHeaderView>
 #include <QScrollArea>
 #include <QTabBar>
 
@@ -309,6 +311,42 @@ TEST_F(DocumentTree, RowsAddedToABackgroundTreeAreLaidOutWhenItsPageIsShown)
     int above = -1;
     for (TTreeNode* node : {author, lang, surname, value, title}) {
         const QRect r = background->visualItemRect(node);
+        EXPECT_FALSE(r.isEmpty()) << node->Text().toStdString();
+        EXPECT_GT(r.top(), above) << node->Text().toStdString();
+        above = r.top();
+    }
+}
+
+TEST_F(DocumentTree, AFilledTreeLeavesNoWorkForTheLoopAndStillLaysOutItsRows)
+{
+    AddArticlePage();
+    TTreeView* tree = FormTree->Article(1)->TV_Article;
+    TTreeNode* author = tree->AddChild(nullptr, "Автор [1]", new TMyData);
+    TTreeNode* surname = tree->AddChild(author, "Фамилия", new TMyData);
+    TTreeNode* value = tree->AddChild(surname, "Иванов", new TMyData);
+    author->setExpanded(true);
+    surname->setExpanded(true);
+
+    auto waiting = [tree] {
+        int n = 0;
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        for (QObject* part : {static_cast<QObject*>(tree), static_cast<QObject*>(tree->header()),
+                              static_cast<QObject*>(tree->viewport())})
+            for (const auto& timer : dispatcher->registeredTimers(part))
+                n += timer.interval == 0 ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(waiting(), 0);  // filling a tree leaves work for the loop
+    tree->RunPendingTimers();
+    EXPECT_EQ(waiting(), 0);
+
+    // The next page is read, then the operator goes back: every row is laid out in order.
+    AddArticlePage();
+    FormMain->sbPrevArticleClick(nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    int above = -1;
+    for (TTreeNode* node : {author, surname, value}) {
+        const QRect r = tree->visualItemRect(node);
         EXPECT_FALSE(r.isEmpty()) << node->Text().toStdString();
         EXPECT_GT(r.top(), above) << node->Text().toStdString();
         above = r.top();
