@@ -220,6 +220,7 @@ void TFormMain::Open_TV(char tag, const QString& language, int pageCount)
         const int index = pages->count();
         pages->addTab(page, bw::ImageList2(imgArticleTab), QString::number(index));
         pages->setCurrentIndex(index);
+        FormTree->ParkTab(index - 1);
     }
     FormTree->UpdatePageView();
 }

@@ -311,6 +311,11 @@ TFormTree::PageBatch::~PageBatch()
 {
     if (--m_tree->m_pageBatches > 0)
         return;
+    QTabBar* strip = m_tree->PageControl1->tabBar();
+    for (int i = 1; i < strip->count(); ++i) {
+        if (!strip->isTabVisible(i))
+            strip->setTabVisible(i, true);
+    }
     if (m_tree->m_pageStack)
         m_tree->m_pageStack->setUpdatesEnabled(true);
     m_tree->m_pageStack = nullptr;
@@ -366,8 +371,17 @@ void TFormTree::DeleteArticles()
     const PageBatch batch(this);
     // From the last one, so that the pages left keep their places and the title stays current.
     PageControl1->setCurrentIndex(0);
+    for (int i = 1; i < PageControl1->count(); ++i)
+        ParkTab(i);
     while (PageControl1->count() > 1)
         delete PageControl1->widget(PageControl1->count() - 1);
+}
+
+void TFormTree::ParkTab(int index)
+{
+    QTabBar* strip = PageControl1->tabBar();
+    if (m_pageBatches > 0 && index > 0 && index < strip->count() && index != strip->currentIndex())
+        strip->setTabVisible(index, false);
 }
 
 void TFormTree::ShowArticleCount()

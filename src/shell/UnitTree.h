@@ -85,6 +85,10 @@ public:
     private:
         TFormTree* m_tree;
     };
+    // Inside a batch, a tab that is not the current one can be left out of the strip's
+    // layout until the batch ends: the strip lays out every tab once per added or removed
+    // tab, and a tab left out costs it next to nothing. The batch puts them all back.
+    void ParkTab(int index);
 
     // --- Commands of the tree popup, the tab-strip popup and the status-bar buttons ---
     // Show only the items that apply to the current tree and its selected node.

@@ -290,6 +290,13 @@ TEST_F(ProjectFile, SaveOpenSaveGivesTheSameBytes)
     EXPECT_EQ(FormTree->PageControl1->currentIndex(), 2);  // the last article read
     EXPECT_EQ(FormTree->PageControl1->tabText(1), QStringLiteral("1"));
     EXPECT_EQ(FormTree->PageControl1->tabText(2), QStringLiteral("2"));
+    // Every tab is in the strip again, each with a place of its own.
+    for (int page = 0; page < FormTree->PageControl1->count(); ++page) {
+        EXPECT_TRUE(FormTree->PageControl1->isTabVisible(page)) << page;
+        if (page > 0)
+            EXPECT_GT(FormTree->PageControl1->tabBar()->tabRect(page).left(),
+                      FormTree->PageControl1->tabBar()->tabRect(page - 1).left()) << page;
+    }
     EXPECT_EQ(FormTree->StatusBar1->PanelText(1), QStringLiteral(" Статей : 2"));
     EXPECT_EQ(FormMain->PanelNumArticle->text(), QStringLiteral("2"));
     EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QString());
