@@ -7,12 +7,23 @@
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <iterator>
 #include <random>
 
 namespace bench {
+
+// Before the application object: no display needed, and the web engine runs as root here.
+inline void PrepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 
 inline const char* const kWords[] = {

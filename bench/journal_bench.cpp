@@ -41,11 +41,7 @@ BENCHMARK(BM_JournalUnicodeRun)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bench::PrepareEnvironment();
     bw::TApplication app(argc, argv);
     bw::CreateForms();
     QTemporaryDir startDir;

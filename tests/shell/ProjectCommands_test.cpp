@@ -108,6 +108,17 @@ protected:
         setModalHandler({});
         return kind;
     }
+    // "Открыть проект" with the file chosen in its dialog, the source question cancelled;
+    // gives what was asked.
+    static QStringList openThroughCommand(const QString& file)
+    {
+        const ModalKind sourceKind = sourceCommandKind();
+        ModalScript script;
+        script.openFile(file);
+        expectSourceCommand(script, sourceKind);
+        FormMain->NOpenProjectClick(FormMain->NOpenProject);
+        return script.Asked();
+    }
 
     // The one request a command makes, answered by cancelling it.
     template <typename Command>
@@ -228,14 +239,9 @@ TEST_F(ProjectCommands, OpenReadsTheFileThenAsksForASource)
     const QStringList saved = roots();
     makeProject("журнал", QString(), false);
 
-    const ModalKind sourceKind = sourceCommandKind();
-    ModalScript script;
-    script.openFile(path("issue.kiv"));
-    expectSourceCommand(script, sourceKind);
-    FormMain->NOpenProjectClick(FormMain->NOpenProject);
-
-    EXPECT_EQ(script.Asked().value(0), "Загрузить проект");
-    EXPECT_TRUE(script.Asked().value(1).contains("Открыть источник"));
+    const QStringList asked = openThroughCommand(path("issue.kiv"));
+    EXPECT_EQ(asked.value(0), "Загрузить проект");
+    EXPECT_TRUE(asked.value(1).contains("Открыть источник"));
     EXPECT_EQ(roots(), saved);
     EXPECT_EQ(FormMain->TypeProject, "книга");
     EXPECT_EQ(FormMain->pTypeProject->text(), "книга");
@@ -497,11 +503,7 @@ TEST_F(ProjectCommands, DamagedOrForeignFilesAreReportedOnceAndLeftUnnamed)
 
     // The sound file opens as before: named, and the source question follows.
     makeProject("журнал", QString(), false);
-    const ModalKind sourceKind = sourceCommandKind();
-    ModalScript script;
-    script.openFile(path("issue.kiv"));
-    expectSourceCommand(script, sourceKind);
-    FormMain->NOpenProjectClick(FormMain->NOpenProject);
+    openThroughCommand(path("issue.kiv"));
     EXPECT_EQ(FormMain->ProjectFileName, path("issue.kiv"));
     EXPECT_EQ(FormTree->PageControl1->count(), 4);
 }
