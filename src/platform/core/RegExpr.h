@@ -4,8 +4,8 @@
 // the start of the subject and "$" only at its end; greedy; the leftmost match wins. \d is
 // 0-9, \w an ASCII letter, digit or underscore, \s one of blank, tab, LF, CR, form feed.
 // Inside a character class the exact ranges "А-Я" and "а-я" stand for the 33 Cyrillic
-// capitals with "Ё" and the 33 small letters with "ё"; every other range is a plain
-// windows-1251 byte range (so "А-я" is 0xC0-0xFF without "Ё" and "ё").
+// capitals with "Ё" and the 33 small letters with "ё", and "А-я" for all 66 of them
+// (0xC0-0xFF with "Ё" and "ё"); every other range is a plain windows-1251 byte range.
 //
 // Offsets are 0-based byte offsets; position() gives the 1-based position the program's
 // string routines count in (0 when there is no match). The QString overloads convert through
