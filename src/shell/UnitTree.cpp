@@ -628,8 +628,10 @@ void TFormTree::N_DelNodeClick(QObject*)
     // deleted author.
     if ((RenumberDone && FormInstrument->cbAuthor->isVisible()) || m_authorListStale)
         FormInstrument->FillAuthorList();
+    // The tab shows a section heading while any root holds one: deleting "Раздел [RUS]"
+    // leaves the image to "Раздел [ENG]".
     const int page = PageControl1->currentIndex();
-    if (page > 0 && name.contains(kSection) && !FormInstrument->FindNode(nullptr, name, true))
+    if (page > 0 && name.contains(kSection) && !FormInstrument->FindNode(nullptr, kSection, true))
         PageControl1->setTabIcon(page, bw::ImageList2(imgArticleTab));
     FormMain->Modified = 1;
 }

@@ -372,19 +372,22 @@ TEST_F(TreeCommands, DeleteWithoutSelectionOnlySaysSo)
     EXPECT_EQ(FormMain->Modified, 0);
 }
 
-TEST_F(TreeCommands, DeletingTheSectionHeadGivesTheTabBackItsArticleImage)
+TEST_F(TreeCommands, TheTabShowsASectionHeadWhileAnyIsLeft)
 {
     struct Case
     {
         const char* what;
         QStringList otherLanguages;  // further "Раздел" fields
         int values;                  // values of "Раздел [RUS]"
+        bool wholeField;             // the field is deleted, not its value
         int image;                   // tab image afterwards
     };
     const Case cases[] = {
-        {"the only section head", {}, 1, imgArticleTab},
-        {"another language's head does not count", {"ENG"}, 1, imgArticleTab},
-        {"a second value keeps the head", {}, 2, imgSectionTab},
+        {"the only section head", {}, 1, false, imgArticleTab},
+        {"the only section head, deleted as a field", {}, 1, true, imgArticleTab},
+        {"the English head is left", {"ENG"}, 1, false, imgSectionTab},
+        {"the English head is left, the Russian one deleted as a field", {"ENG"}, 1, true, imgSectionTab},
+        {"a second value keeps the head", {}, 2, false, imgSectionTab},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,11 +407,13 @@ TEST_F(TreeCommands, DeletingTheSectionHeadGivesTheTabBackItsArticleImage)
             value(head, "Химия");
         ASSERT_EQ(tabImageOf(page), imgSectionTab);
 
-        tree()->Select(head->Item(0));
+        tree()->Select(c.wholeField ? head : head->Item(0));
         ModalScript script;
         script.messageBox("<Раздел [RUS]>", IDOK);
         FormTree->N_DelNodeClick(FormTree->N_DelNode);
-        EXPECT_EQ(nodeAt({"Раздел [RUS]"}) != nullptr, c.values > 1);
+        EXPECT_EQ(nodeAt({"Раздел [RUS]"}) != nullptr, c.values > 1 && !c.wholeField);
+        for (const QString& language : c.otherLanguages)
+            EXPECT_NE(nodeAt({"Раздел [" + language + "]"}), nullptr);
         EXPECT_EQ(tabImageOf(page), c.image);
     }
 }
