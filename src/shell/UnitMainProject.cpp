@@ -72,6 +72,8 @@ void TFormMain::ClearProject()
     LevelNodes.fill(nullptr);
     NSourceCloseAllClick(this);
     FormTree->ShowArticleCount();
+    // The control sum of the last XML run (or a value count) belongs to the project that went.
+    FormTree->StatusBar1->SetPanelText(2, QString());
     ProjectFileName.clear();
     LastXmlFileName.clear();
     Modified = 0;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -525,4 +526,35 @@ TEST_F(ProjectCommands, AutoSaveSwitchAndSavingAfterANewArticle)
     // Title record with three pages, then two article sections.
     EXPECT_TRUE(file.startsWith("{kiv1}\x10j\x13RUS\x13" "3\x11\x12"));
     EXPECT_EQ(file.count("\x10" "a\x13"), 2);
+}
+
+TEST_F(ProjectCommands, NewAndOpenedProjectsShowNoControlSumOfAnEarlierRun)
+{
+    makeProject("журнал", QString(), false);
+    ASSERT_TRUE(FormMain->SaveProjectFile(path("other.kiv"), "Сохранение проекта ..."));
+    const QStringList other = roots();
+    const struct
+    {
+        const char* command;
+        std::function<void()> run;
+        bool read;
+    } cases[] = {
+        {"Новый проект", [] { FormMain->tbNewProject->trigger(); }, false},
+        {"Открыть проект", [this] { openThroughCommand(path("other.kiv")); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        makeProject("журнал", QString(), false);
+        FormMain->ProjectFileName.clear();
+        // A check run of this project leaves its control sum in the tree window.
+        setModalHandler([](ModalRequest&) { return int(IDOK); });
+        FormMain->NFindErrorClick(FormMain->NFindError);
+        setModalHandler({});
+        FormMain->Modified = 0;
+        ASSERT_GE(FormTree->StatusBar1->PanelText(2).toInt(), 1000000);
+
+        c.run();
+        EXPECT_EQ(FormTree->StatusBar1->PanelText(2), QString());
+        EXPECT_EQ(roots(), c.read ? other : QStringList());
+    }
 }
