@@ -7,6 +7,7 @@
 #include "shell/UnitMain.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -74,6 +75,11 @@ TFormEdit::TFormEdit(QWidget* owner)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     for (const char* size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28"})
         ComboBox1->addItem(QString::fromLatin1(size));
+    // The box shows any size the text has, also one that is not in its list (13, 7.5 ...);
+    // sizes are chosen from the list.
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->lineEdit()->setReadOnly(true);
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(4, 4, 4, 4);
     row->addWidget(BitBtnCase);
@@ -186,19 +192,19 @@ bool TFormEdit::RemoveStyleLine(bw::TRichEdit* edit, const QString& run)
         lineEnd = soft;
     if (lineEnd < 0)
         lineEnd = raw.size();
-    // A style name is glued to the text that follows it ("ОбычныйЗаглавие", "Обычный1.");
-    // followed by anything but a letter or digit the short name is a word of the text
-    // ("Обычный, но ...").
-    const QString first = raw.left(lineEnd).toLower();
-    if (!first.startsWith(run))
+    // A style name is glued to the text that follows it ("ОбычныйЗаглавие", "Обычный1.").
+    // A line in which the name stands anywhere as a word before a blank is text and is left
+    // alone ("ОбычныйЗаглавие и обычный текст"); so is the short name followed by anything
+    // but a letter or digit ("Обычный, но ...", "Обычный" alone on its line).
+    QString first = raw.left(lineEnd).toLower();
+    for (QChar& c : first)
+        if (bw::text::isHiddenBlank(c))
+            c = QLatin1Char(' ');  // a no-break space is a blank as well
+    if (!first.startsWith(run) || first.contains(run + QLatin1Char(' ')))
         return false;
     const bool word = run.size() <= kShortestGluedRun;
-    if (first.size() > run.size()) {
-        if (word ? !first.at(run.size()).isLetterOrNumber() : first.contains(run + QLatin1Char(' ')))
-            return false;
-    } else if (word) {
-        return false;  // "Обычный" alone on its line is a word as well
-    }
+    if (word && (first.size() == run.size() || !first.at(run.size()).isLetterOrNumber()))
+        return false;
     if (first.size() > run.size()) {
         // The line keeps the rest, with its formatting.
         deleteRange(edit, 0, static_cast<int>(run.size()));
@@ -295,8 +301,11 @@ void TFormEdit::BitBtnCaseClick()
 
 void TFormEdit::ComboBox1Change()
 {
+    // The chosen size is read first: selecting the text makes the box show the text's size.
+    const int points = ComboBox1->currentText().toInt();
     selectAllWhenNothingSelected();
-    RichEditInfo->SetSelSize(ComboBox1->currentText().toInt());
+    RichEditInfo->SetSelSize(points);
+    RichEditInfoSelectionChange();  // the box showed the size the text had before
 }
 
 void TFormEdit::RichEditInfoSelectionChange()
@@ -304,11 +313,9 @@ void TFormEdit::RichEditInfoSelectionChange()
     QTextCursor c = RichEditInfo->textCursor();
     const qreal size = c.charFormat().fontPointSize();
     const int points = size > 0 ? qRound(size) : RichEditInfo->font().pointSize();
-    const int index = ComboBox1->findText(QString::number(points));
-    if (index >= 0)
-        ComboBox1->setCurrentIndex(index);
-    else
-        ComboBox1->setEditText(QString::number(points));
+    // A size that is not in the list makes no item the current one, and shows all the same.
+    ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(points)));
+    ComboBox1->setEditText(QString::number(points));
 }
 
 void TFormEdit::BitBtn1Click()

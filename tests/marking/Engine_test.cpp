@@ -7,6 +7,7 @@
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -155,6 +156,12 @@ TEST_F(Engine, LabelRule)
         {"Обычный1. Иванов", 0, 0, "1. Иванов", "1. Иванов"},
         {"ОбычныйТерминСписокОпределенийАдресЦитатыФорматированный.", 0, 0, ".", "."},
         {"ОбычныйЗаглавие", 0, -1, "ОбычныйЗаглавие", "ОбычныйЗаглавие"},  // not a web capture
+        // A first line that holds the name as a word before a blank is text, glued or not.
+        {"ОбычныйЗаглавие и обычный текст", 0, 0, "ОбычныйЗаглавие и обычный текст",
+         "ОбычныйЗаглавие и обычный текст"},
+        {"ОбычныйЗаглавие и Обычный\u00a0текст", 0, 0, "ОбычныйЗаглавие и Обычный текст",
+         "ОбычныйЗаглавие и Обычный текст"},
+        {"ОбычныйЗаглавие\nи обычный текст", 0, 0, "Заглавие  и обычный текст", "Заглавие\nи обычный текст"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -315,4 +322,49 @@ TEST_F(Engine, EditorSavesAnUnformattedValueAndItsSizeBoxFollowsTheCaret)
     EXPECT_EQ(storedText(v), "крупно мелко");
     EXPECT_FALSE(formatAt(v, 2).fontItalic());
     EXPECT_NE(qRound(formatAt(v, 2).fontPointSize()), 20);
+}
+
+TEST_F(Engine, SizeBoxShowsTheTextsSizeAndSetsTheChosenOne)
+{
+    TTreeNode* v = put("мелко средне крупно");
+    FormEdit->EditedNode = v;
+    QStringList shown;
+    QString afterChoice;
+    QList<int> sizesAfterChoice;
+    ModalScript script;
+    script.form("FormEdit", [&](ModalRequest&) {
+        bw::TRichEdit* edit = FormEdit->RichEditInfo;
+        // Sizes in the list and between its items, at the caret and for a selection.
+        const struct { int from; int length; int points; } runs[] = {{0, 5, 13}, {6, 6, 12}, {13, 6, 7}};
+        for (const auto& r : runs) {
+            edit->SetSelection(r.from, r.length);
+            edit->SetSelSize(r.points);
+        }
+        for (const auto& r : runs) {
+            edit->SetSelection(r.from + 2, 0);
+            shown << FormEdit->ComboBox1->currentText();
+            edit->SetSelection(r.from, r.length);
+            shown << FormEdit->ComboBox1->currentText();
+        }
+        // With the caret in the 13-point word, "14" chosen from the list sets the whole text.
+        edit->SetSelection(2, 0);
+        FormEdit->ComboBox1->showPopup();
+        QAbstractItemView* list = FormEdit->ComboBox1->view();
+        for (int i = 0; i < FormEdit->ComboBox1->count() && list->currentIndex().data().toString() != "14"; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        afterChoice = FormEdit->ComboBox1->currentText();
+        QTextCursor at(edit->document());
+        for (int i = 1; i < edit->document()->characterCount(); ++i) {
+            at.setPosition(i);
+            sizesAfterChoice << qRound(at.charFormat().fontPointSize());
+        }
+        FormEdit->bbCancelClick();
+        return FormEdit->ModalResult();
+    });
+    FormEdit->ShowModal();
+    FormEdit->EditedNode = nullptr;
+    EXPECT_EQ(shown, QStringList({"13", "13", "12", "12", "7", "7"}));
+    EXPECT_EQ(afterChoice, "14");
+    EXPECT_EQ(sizesAfterChoice, QList<int>(19, 14));
 }
