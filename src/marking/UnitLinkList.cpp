@@ -151,13 +151,14 @@ void TFormLinkList::ParseLinkList()
 void TFormLinkList::FormShow()
 {
     QTextDocument* doc = RE_LinkList->document();
+    // Lists from converted Word and RTF documents come in small (8 pixels and the like):
+    // they are shown, and stored, at 12 points.
+    if (!doc->isEmpty() && firstCharacterSize(doc) < 12) {
+        RE_LinkList->selectAll();
+        RE_LinkList->SetSelSize(12);
+    }
     QTextCursor all(doc);
     all.select(QTextCursor::Document);
-    if (!doc->isEmpty() && firstCharacterSize(doc) < 12) {
-        QTextCharFormat size;
-        size.setFontPointSize(12);
-        all.mergeCharFormat(size);
-    }
     // Every paragraph gets the line spacing of the first.
     const QTextBlockFormat first = doc->firstBlock().blockFormat();
     QTextBlockFormat spacing;

@@ -176,9 +176,46 @@ void TRichEdit::SetSelColor(int bgr)
 
 void TRichEdit::SetSelSize(int points)
 {
-    QTextCharFormat f;
-    f.setFontPointSize(points);
-    textCursor().mergeCharFormat(f);
+    // The size set is the size shown: a size a pasted page gave relative to the text
+    // (<font size=1> shows 12 points at 8 pixels) or in pixels goes as well. The pieces
+    // that carry one are collected first and given their formats afterwards.
+    QTextCursor selection = textCursor();
+    const int from = selection.selectionStart();
+    const int to = selection.selectionEnd();
+    struct Piece
+    {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            QTextCharFormat format = piece.charFormat();
+            if (!format.hasProperty(QTextFormat::FontSizeAdjustment) && !format.hasProperty(QTextFormat::FontPixelSize))
+                continue;
+            const int start = std::max(from, piece.position());
+            const int end = std::min(to, piece.position() + piece.length());
+            if (start >= end)
+                continue;
+            format.clearProperty(QTextFormat::FontSizeAdjustment);
+            format.clearProperty(QTextFormat::FontPixelSize);
+            format.setFontPointSize(points);
+            pieces.push_back({start, end, format});
+        }
+    }
+    QTextCharFormat size;
+    size.setFontPointSize(points);
+    selection.beginEditBlock();
+    selection.mergeCharFormat(size);
+    QTextCursor c(document());
+    for (const Piece& piece : pieces) {
+        c.setPosition(piece.from);
+        c.setPosition(piece.to, QTextCursor::KeepAnchor);
+        c.setCharFormat(piece.format);
+    }
+    selection.endEditBlock();
 }
 
 QMimeData* TRichEdit::createMimeDataFromSelection() const

@@ -301,6 +301,47 @@ TEST_F(LinkList, ShowingEnlargesSmallTextOnly)
     }
 }
 
+// Word and RTF documents are shown as converted pages, whose lists come with sizes relative
+// to the text (<font size=1>) or in pixels: shown, and stored, they read at 12 points.
+TEST_F(LinkList, ListsOfConvertedDocumentsShowAndStoreAtTwelvePoints)
+{
+    const struct
+    {
+        const char* name;
+        QString html;
+    } cases[] = {
+        {"relative size", "<p><font size=1>Иванов И.И. Книга</font></p><p><font size=1>Петров П.П. Статья</font></p>"},
+        {"relative size over points",
+         "<p><font size=2><span style='font-size:8pt'>Иванов И.И. Книга</span></font></p>"
+         "<p><font size=2>Петров П.П. Статья</font></p>"},
+        {"pixels", "<p><span style='font-size:10px'>Иванов И.И. Книга</span></p><p>Петров П.П. Статья</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProject();
+        AddArticlePage();
+        putHtmlOnClipboard(c.html);
+        FormLinkList->ParseLinkList();
+        FormLinkList->FormShow();
+        QTextDocument* doc = FormLinkList->RE_LinkList->document();
+        QTextCursor at(doc);
+        for (int i = 1; i < doc->characterCount(); ++i) {
+            at.setPosition(i);
+            const QFont shown = at.charFormat().font().resolve(doc->defaultFont());
+            ASSERT_EQ(qRound(QFontInfo(shown).pointSizeF()), 12) << i;
+        }
+        FormLinkList->bbSaveLinkParserClick();
+        ASSERT_EQ(storedTexts(), QStringList({"Иванов И.И. Книга", "Петров П.П. Статья"}));
+        for (int v = 0; v < links()->Count(); ++v) {
+            QTextDocument stored;
+            ASSERT_TRUE(bw::rtf::readRtf(links()->Item(v)->Data()->Content, &stored));
+            QTextCursor in(&stored);
+            in.setPosition(1);
+            EXPECT_EQ(qRound(QFontInfo(in.charFormat().font().resolve(stored.defaultFont())).pointSizeF()), 12);
+        }
+    }
+}
+
 TEST_F(LinkList, FormattedListsFromWebPagesSplitAndStoreWhole)
 {
     struct Case {
@@ -331,3 +372,4 @@ TEST_F(LinkList, FormattedListsFromWebPagesSplitAndStoreWhole)
         delete links();
     }
 }
+
