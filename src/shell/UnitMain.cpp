@@ -15,10 +15,55 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFormMain* FormMain = nullptr;
+
+namespace {
+
+// Keeps a dock site on the screen when it floats. Qt floats a site at the size it had
+// docked (for the tree window the height of the main window) and, while the operator drags
+// it out, lets it follow the pointer: the size is fitted as it comes out, the place once
+// the button is let go.
+class FloatingOnScreen : public QObject
+{
+public:
+    explicit FloatingOnScreen(QDockWidget* site)
+        : QObject(site)
+        , m_site(site)
+    {
+        site->installEventFilter(this);
+        connect(site, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+            m_dragMayEnd = floating;
+            if (floating)
+                TFormMain::KeepOnScreen(m_site);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The site finishes its drag when it sees the release; the place is final after that.
+        if (watched == m_site && m_dragMayEnd && event->type() == QEvent::MouseButtonRelease) {
+            m_dragMayEnd = false;
+            QTimer::singleShot(0, m_site, [site = m_site] {
+                if (site->isFloating())
+                    TFormMain::KeepOnScreen(site);
+            });
+        }
+        return false;
+    }
+
+private:
+    QDockWidget* m_site;
+    bool m_dragMayEnd = false;
+};
+
+}  // namespace
 
 void NotAvailableYet(const QString& command)
 {
@@ -249,6 +294,7 @@ void TFormMain::createBody()
         site->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         host->addDockWidget(area, site);
+        new FloatingOnScreen(site);
         return site;
     };
     PanelTree = makeSite("PanelTree", this, Qt::LeftDockWidgetArea);
@@ -588,6 +634,27 @@ void TFormMain::DockForm(QWidget* form, QDockWidget* site)
         PanelTreeDockDrop();
     else
         PanelErrorDockDrop();
+}
+
+void TFormMain::KeepOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!window->isWindow() || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();  // the window itself until it is framed
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QSize size = inner.size().boundedTo(area.size().shrunkBy(frame)).expandedTo(window->minimumSize());
+    if (size != inner.size())
+        window->resize(size);
+    const QSize framed = size.grownBy(frame);
+    // A window larger than the area even so keeps its top left corner in it.
+    const QPoint at(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - framed.width())),
+                    std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - framed.height())));
+    if (at != outer.topLeft())
+        window->move(at);
 }
 
 void TFormMain::NViewTreeClick(QObject*)

@@ -164,6 +164,10 @@ public:
     void PanelErrorDockDrop();
     // Docks a form into its site (filling it) and shows both.
     void DockForm(QWidget* form, QDockWidget* site);
+    // Fits a window into the available area of its screen: no larger than that area (but
+    // never below its minimum size) and moved wholly inside it. A dock site that floats
+    // gets this as it comes out and again where the operator lets it go.
+    static void KeepOnScreen(QWidget* window);
 
     // --- Commands -----------------------------------------------------------------------
     void NViewTreeClick(QObject* Sender);

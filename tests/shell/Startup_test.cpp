@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTimer>
 #include <cerrno>
 #include <optional>
@@ -234,4 +235,60 @@ TEST_F(Startup, DockSitesTakeOnlyTheirOwnWindowAndTheViewCommandsDockThemBack)
     QApplication::processEvents();
     EXPECT_EQ(FormMain->PanelError->height(), 96);  // screen height / 8
     FormMain->PanelError->hide();
+}
+
+// A window dragged out of its dock site floats wholly inside the available area of its
+// screen, however tall it stood docked and wherever the operator lets it go.
+TEST_F(Startup, FloatingWindowsLieWhollyOnTheirScreen)
+{
+    FormMain->NViewErrorClick(nullptr);
+    const QRect area = FormMain->screen()->availableGeometry();
+    const QRect mainBefore = FormMain->geometry();
+    // A main window taller than the screen, its top half-way down: docked, both windows
+    // reach below the screen's edge.
+    FormMain->setGeometry(area.left() + 40, area.top() + area.height() / 2, 1002, area.height() + 400);
+    QApplication::processEvents();
+    FormMain->PanelPages->resizeDocks({FormMain->PanelError}, {area.height() + 100}, Qt::Vertical);
+    QApplication::processEvents();
+
+    struct Case
+    {
+        QDockWidget* site;
+        QWidget* lowest;  // the part of the window the operator must still reach
+    };
+    const Case cases[] = {
+        {FormMain->PanelTree, FormTree->StatusBar1},
+        {FormMain->PanelError, FormError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site->objectName().toStdString());
+        ASSERT_FALSE(c.site->isFloating());
+        ASSERT_GT(c.site->height(), area.height());
+
+        c.site->setFloating(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(c.site->frameGeometry())) << c.site->frameGeometry().height();
+        const QRect lowest(c.lowest->mapToGlobal(QPoint(0, 0)), c.lowest->size());
+        EXPECT_TRUE(area.contains(lowest));
+        // No smaller than it must be.
+        EXPECT_GE(c.site->width(), c.site->minimumWidth());
+        EXPECT_GE(c.site->height(), c.site->minimumHeight());
+        // A floating window the operator moves afterwards goes where it is put.
+        c.site->move(area.left() - 30, area.top() + 10);
+        QApplication::processEvents();
+        EXPECT_LT(c.site->frameGeometry().left(), area.left());
+        c.site->setFloating(false);
+    }
+
+    // A window too large for the area even at its minimum keeps its top left corner in it.
+    QWidget big(nullptr, Qt::Tool);
+    big.setMinimumSize(area.width() + 50, 100);
+    big.setGeometry(area.right() - 10, area.bottom() - 10, area.width() + 50, area.height() * 2);
+    TFormMain::KeepOnScreen(&big);
+    EXPECT_EQ(big.frameGeometry().topLeft(), area.topLeft());
+    EXPECT_EQ(big.size(), QSize(area.width() + 50, area.height()));
+
+    FormMain->setGeometry(mainBefore);
+    FormMain->PanelError->hide();
+    QApplication::processEvents();
 }
