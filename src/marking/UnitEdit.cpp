@@ -75,7 +75,7 @@ TFormEdit::TFormEdit(QWidget* owner)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     for (const char* size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28"})
         ComboBox1->addItem(QString::fromLatin1(size));
-    // The box shows any size the text has, also one that is not in its list (13, 7.5 ...);
+    // The box shows any size the text has, also one that is not in its list (7, 13 ...);
     // sizes are chosen from the list.
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);

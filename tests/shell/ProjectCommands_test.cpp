@@ -545,12 +545,11 @@ TEST_F(ProjectCommands, NewAndOpenedProjectsShowNoControlSumOfAnEarlierRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         makeProject("журнал", QString(), false);
-        FormMain->ProjectFileName.clear();
         // A check run of this project leaves its control sum in the tree window.
         setModalHandler([](ModalRequest&) { return int(IDOK); });
         FormMain->NFindErrorClick(FormMain->NFindError);
         setModalHandler({});
-        FormMain->Modified = 0;
+        ASSERT_EQ(FormMain->Modified, 0);
         ASSERT_GE(FormTree->StatusBar1->PanelText(2).toInt(), 1000000);
 
         c.run();
