@@ -237,7 +237,9 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
     QTextDocument incoming;
     if (!rtfData.isEmpty() && rtf::looksLikeRtf(rtfData))
         rtf::readRtf(rtfData, &incoming);
-    else if (source->hasHtml())
+    // A PDF viewer puts its plain text up as HTML too; read as HTML its lines would run
+    // together, so then the text flavour is taken.
+    else if (source->hasHtml() && !(source->hasText() && text::isPlainTextAsHtml(source->html(), source->text())))
         incoming.setHtml(source->html());
     else if (source->hasText())
         incoming.setPlainText(source->text());

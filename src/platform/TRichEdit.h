@@ -45,8 +45,9 @@ public:
     void SetSelColor(int bgr);
     void SetSelSize(int points);
 
-    // Clipboard: copy and cut put plain text, HTML and RTF; paste takes RTF, else HTML,
-    // else plain text; PastePlain takes only the plain text. Pastes respect MaxLength.
+    // Clipboard: copy and cut put plain text, HTML and RTF; paste takes RTF, else HTML
+    // (unless that is just the plain text again, as a PDF viewer puts it), else plain
+    // text; PastePlain takes only the plain text. Pastes respect MaxLength.
     void CopyToClipboard() const;
     void CutToClipboard();
     void PasteFromClipboard();
