@@ -2,6 +2,7 @@
 
 #include "platform/core/CodePages.h"
 #include "platform/core/DocumentText.h"
+#include "platform/core/ReadableFile.h"
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
@@ -28,6 +29,12 @@ TRichEdit::TRichEdit(QWidget* parent)
 bool TRichEdit::LoadFromFile(const QString& path, QString* error)
 {
     Clear();
+    // A pipe or device is never opened: that alone could wait for a writer forever.
+    if (const QString reason = io::NotReadableReason(path); !reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

@@ -5,6 +5,7 @@
 #include "platform/Modal.h"
 #include "platform/System.h"
 #include "platform/TWebBrowser.h"
+#include "platform/core/ReadableFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "shell/UnitPageSourceRTF.h"
@@ -113,6 +114,13 @@ void TFormMain::NSourceOpenClick(QObject* Sender)
     if (!bw::ExecuteOpenDialog(dialog))
         return;
     const QString path = dialog.fileName;
+    // What is no readable document (a pipe would block the program until someone writes
+    // into it) is refused before anything changes: no page is made or replaced.
+    if (const QString reason = bw::io::NotReadableReason(path); !reason.isEmpty()) {
+        bw::MessageBox(QStringLiteral("Не удалось открыть файл ") + path + QStringLiteral(":\n") + reason,
+                       QStringLiteral("Ошибка"), bw::MB_TASKMODAL | bw::MB_ICONSTOP);
+        return;
+    }
     repaint();
     LastSourceFileName = path;
 
