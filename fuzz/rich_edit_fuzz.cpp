@@ -7,7 +7,7 @@
 // highlighted spans, links, nested inline elements, tables, lists, sub- and superscripts,
 // line breaks, no-break spaces) or a word, the others become characters; a few leading
 // bytes choose the selections and the options (or, with the first byte's high bit, the
-// rest is taken as HTML as it stands).
+// rest is taken as HTML as it stands) and what text flavour goes with the HTML.
 #include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
 #include "marking/UnitLinkList.h"
@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstddef>
@@ -69,10 +70,19 @@ QString makeHtml(Input& in, bool raw)
     return QString::fromUtf8(html);
 }
 
-void putOnClipboard(const QString& html)
+// The HTML alone, or with a text flavour as the sources put it: the same string again (a
+// PDF viewer's copy), or the HTML's own plain text (a browser's copy).
+void putOnClipboard(const QString& html, uint8_t shape)
 {
     auto* data = new QMimeData;
     data->setHtml(html);
+    if (shape % 3 == 1) {
+        data->setText(html);
+    } else if (shape % 3 == 2) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        data->setText(doc.toPlainText());
+    }
     QApplication::clipboard()->setMimeData(data);
 }
 
@@ -120,12 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t picks[8];
     for (uint8_t& p : picks)
         p = in.next();
+    const uint8_t shape = picks[7] >> 4;
     const QString html = makeHtml(in, options & 0x80);
 
     // The rich edit's own routines, each on a selection of its own.
     bw::TRichEdit* edit = FormEdit->RichEditInfo;
     edit->Clear();
-    putOnClipboard(html);
+    putOnClipboard(html, shape);
     edit->PasteFromClipboard();
     select(edit, picks[0], picks[1]);
     edit->SetSelColor(options & 1 ? -1 : 0x0000FF);
@@ -146,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormInstrument->SourceKind = options & 2 ? 0 : -1;
     FormInstrument->TextOnly = 0;
     FormEdit->TrimMode = (options >> 2) % 3;
-    putOnClipboard(html);
+    putOnClipboard(html, shape);
     FormInstrument->AppendMode = 0;
     FormInstrument->PutValue(nullptr, QStringLiteral("Заглавие [RUS]"), 70, QString());
-    putOnClipboard(html);
+    putOnClipboard(html, shape);
     FormInstrument->AppendMode = 1;
     FormInstrument->PutValue(nullptr, QStringLiteral("Заглавие [RUS]"), 70, QString());
     FormEdit->TrimMode = 0;
@@ -163,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormEdit->GetCleanText();
 
     // Author lists and reference lists from the same clipboard.
-    putOnClipboard(html);
+    putOnClipboard(html, shape);
     bw::TRichEdit* work = FormWork->RichEditWork;
     work->Clear();
     work->PasteFromClipboard();
@@ -171,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FormWork->TakeSurname();
         FormWork->TakeInitials();
     }
-    putOnClipboard(html);
+    putOnClipboard(html, shape);
     FormLinkList->ParseLinkList();
     FormLinkList->bbSaveLinkParserClick();
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/CodePages.h"
 #include "platform/core/DocumentText.h"
+#include "platform/core/ReadableFile.h"
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
@@ -28,6 +29,12 @@ TRichEdit::TRichEdit(QWidget* parent)
 bool TRichEdit::LoadFromFile(const QString& path, QString* error)
 {
     Clear();
+    // A pipe or device is never opened: that alone could wait for a writer forever.
+    if (const QString reason = io::NotReadableReason(path); !reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -274,7 +281,9 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
     QTextDocument incoming;
     if (!rtfData.isEmpty() && rtf::looksLikeRtf(rtfData))
         rtf::readRtf(rtfData, &incoming);
-    else if (source->hasHtml())
+    // A PDF viewer puts its plain text up as HTML too; read as HTML its lines would run
+    // together, so then the text flavour is taken.
+    else if (source->hasHtml() && !(source->hasText() && text::isPlainTextAsHtml(source->html(), source->text())))
         incoming.setHtml(source->html());
     else if (source->hasText())
         incoming.setPlainText(source->text());

@@ -18,8 +18,8 @@ public:
     void SetMaxLength(int length) { m_maxLength = length; }
 
     // Loads a file: RTF through our reader, any other file as plain text (UTF-8 when it
-    // is valid UTF-8, else windows-1251). On failure the control is left empty and
-    // error tells why.
+    // is valid UTF-8, else windows-1251). What is not a regular readable file is not
+    // opened at all. On failure the control is left empty and error tells why.
     bool LoadFromFile(const QString& path, QString* error = nullptr);
     // The whole content as RTF, and loading RTF (false, content unchanged, when not RTF).
     QByteArray RtfText() const;
@@ -45,8 +45,9 @@ public:
     void SetSelColor(int bgr);
     void SetSelSize(int points);
 
-    // Clipboard: copy and cut put plain text, HTML and RTF; paste takes RTF, else HTML,
-    // else plain text; PastePlain takes only the plain text. Pastes respect MaxLength.
+    // Clipboard: copy and cut put plain text, HTML and RTF; paste takes RTF, else HTML
+    // (unless that is just the plain text again, as a PDF viewer puts it), else plain
+    // text; PastePlain takes only the plain text. Pastes respect MaxLength.
     void CopyToClipboard() const;
     void CutToClipboard();
     void PasteFromClipboard();

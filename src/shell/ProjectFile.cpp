@@ -8,6 +8,7 @@
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/ReadableFile.h"
 #include "shell/core/ProjectFormat.h"
 
 #include <QFile>
@@ -38,6 +39,10 @@ bool writeWholeFile(const QString& fileName, const QByteArray& bytes, QString& e
 
 bool readWholeFile(const QString& fileName, QByteArray& bytes, QString& error)
 {
+    // A pipe or device is never opened: that alone could wait for a writer forever.
+    error = io::NotReadableReason(fileName);
+    if (!error.isEmpty())
+        return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();

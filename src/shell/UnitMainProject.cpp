@@ -2,6 +2,7 @@
 // query and clearing that stand around them.
 #include "export/UnitError.h"
 #include "platform/Modal.h"
+#include "platform/core/ReadableFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
 
@@ -123,6 +124,13 @@ void TFormMain::NOpenProjectClick(QObject* Sender)
     // The project that is open already is not read again, even when it is modified.
     if (dialog.fileName == ProjectFileName)
         return;
+    // A file that is no readable project (a pipe would block the program until someone
+    // writes into it) is refused before the open project is cleared, so nothing is lost.
+    if (const QString reason = bw::io::NotReadableReason(dialog.fileName); !reason.isEmpty()) {
+        bw::MessageBox(QStringLiteral("Не удалось открыть проект\n") + dialog.fileName + QLatin1Char('\n') + reason,
+                       kWarning, bw::MB_TASKMODAL | bw::MB_ICONEXCLAMATION);
+        return;
+    }
     CloseProjectQuery(Sender);
     if (Modified)
         return;

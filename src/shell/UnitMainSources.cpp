@@ -5,6 +5,7 @@
 #include "platform/Modal.h"
 #include "platform/System.h"
 #include "platform/TWebBrowser.h"
+#include "platform/core/ReadableFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "shell/UnitPageSourceRTF.h"
@@ -20,7 +21,10 @@
 namespace {
 const QString kLoading = QStringLiteral("Загрузка документа ...");
 
-// Enter in the URL box.
+// Enter in the URL box. The editable combo box is the focus widget (its line edit hands the
+// focus to it), so the key arrives at the box; the box would pass it on to its line edit
+// directly, past any filter there. Taken here, the key reaches neither, so it does not
+// also choose a list entry that matches the text.
 class UrlKeyFilter : public QObject
 {
 public:
@@ -50,7 +54,13 @@ void TFormMain::connectSourceCommands()
         connect(a, &QAction::triggered, this, [this, a] { NURLClick(a); });
     connect(sbGo, &QToolButton::clicked, this, [this] { sbGoClick(sbGo); });
     connect(cmbUrl, &QComboBox::activated, this, [this] { sbGoClick(cmbUrl); });
-    cmbUrl->lineEdit()->installEventFilter(new UrlKeyFilter(cmbUrl));
+    auto* urlKeys = new UrlKeyFilter(cmbUrl);
+    cmbUrl->installEventFilter(urlKeys);
+    cmbUrl->lineEdit()->installEventFilter(urlKeys);
+    // Only an entry chosen from the list loads through the box's activation: the box would
+    // also activate the entry that matches its text whenever the operator leaves it, and
+    // so load the address just loaded (by Enter, the button or the page itself) once more.
+    disconnect(cmbUrl->lineEdit(), &QLineEdit::editingFinished, cmbUrl, nullptr);
     connect(tbBack, &QAction::triggered, this, [this] { tbBackClick(tbBack); });
     connect(tbForward, &QAction::triggered, this, [this] { tbForwardClick(tbForward); });
     connect(tbStop, &QAction::triggered, this, [this] { tbStopClick(tbStop); });
@@ -113,6 +123,13 @@ void TFormMain::NSourceOpenClick(QObject* Sender)
     if (!bw::ExecuteOpenDialog(dialog))
         return;
     const QString path = dialog.fileName;
+    // What is no readable document (a pipe would block the program until someone writes
+    // into it) is refused before anything changes: no page is made or replaced.
+    if (const QString reason = bw::io::NotReadableReason(path); !reason.isEmpty()) {
+        bw::MessageBox(QStringLiteral("Не удалось открыть файл ") + path + QStringLiteral(":\n") + reason,
+                       QStringLiteral("Ошибка"), bw::MB_TASKMODAL | bw::MB_ICONSTOP);
+        return;
+    }
     repaint();
     LastSourceFileName = path;
 

@@ -368,3 +368,24 @@ TEST_F(Engine, SizeBoxShowsTheTextsSizeAndSetsTheChosenOne)
     EXPECT_EQ(afterChoice, "14");
     EXPECT_EQ(sizesAfterChoice, QList<int>(19, 14));
 }
+
+// A value taken from a PDF (its plain text put up as tagless "HTML" too) keeps its
+// paragraphs; a value from a web page keeps its formatting.
+TEST_F(Engine, PdfValuesKeepTheirParagraphsAndHtmlValuesTheirFormatting)
+{
+    const QString pdf = QStringLiteral("Первый абзац аннотации.\nВторой абзац.");
+    putOnClipboard(pdf, pdf);
+    FormInstrument->SourceKind = 2;
+    TTreeNode* v = FormInstrument->PutValue(nullptr, QStringLiteral("Аннотация [RUS]"), 70, QString());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(storedText(v), pdf);
+    delete v->Parent();
+
+    putOnClipboard("<p>Первый <b>абзац</b>.</p><p>Второй абзац.</p>", "Первый абзац.\nВторой абзац.");
+    FormInstrument->SourceKind = 0;
+    v = FormInstrument->PutValue(nullptr, QStringLiteral("Аннотация [RUS]"), 70, QString());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(storedText(v), "Первый абзац.\nВторой абзац.");
+    EXPECT_TRUE(formatAt(v, 7).font().bold());
+    EXPECT_FALSE(formatAt(v, 1).font().bold());
+}

@@ -373,3 +373,31 @@ TEST_F(LinkList, FormattedListsFromWebPagesSplitAndStoreWhole)
     }
 }
 
+// A PDF viewer puts its selection up as plain text and, the very same text, as "HTML"
+// without a tag: the list keeps its lines and splits into its references. Real HTML from a
+// web page keeps its formatting.
+TEST_F(LinkList, APdfViewersCopyKeepsItsLinesAndRealHtmlItsFormatting)
+{
+    const QString pdf = QStringLiteral("1. Иванов И.И. Курс физики. –\nМ.: Наука, 2001.\n"
+                                       "2. Петров П.П. Статья // Журнал.\n3. Smith J. Paper");
+    auto* data = new QMimeData;
+    data->setText(pdf);
+    data->setHtml(pdf);
+    QApplication::clipboard()->setMimeData(data);
+    FormInstrument->SourceKind = 2;
+    FormLinkList->ParseLinkList();
+    const QStringList references = {"Иванов И.И. Курс физики. – М.: Наука, 2001.", "Петров П.П. Статья // Журнал.",
+                                    "Smith J. Paper"};
+    EXPECT_EQ(editLines(), references);
+    FormLinkList->bbSaveLinkParserClick();
+    EXPECT_EQ(storedTexts(), references);
+    delete links();
+
+    putHtmlOnClipboard(QStringLiteral("<p>1. Иванов И.И. <i>Курс</i>&nbsp;физики.</p><p>2. Петров П.П. Статья</p>"));
+    FormInstrument->SourceKind = 0;
+    FormLinkList->ParseLinkList();
+    ASSERT_EQ(editLines(), QStringList({"Иванов И.И. Курс физики.", "Петров П.П. Статья"}));
+    QTextCursor at(FormLinkList->RE_LinkList->document());
+    at.setPosition(QStringLiteral("Иванов И.И. К").size());
+    EXPECT_TRUE(at.charFormat().fontItalic());
+}

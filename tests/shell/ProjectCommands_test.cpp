@@ -7,6 +7,7 @@
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
+#include "support/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 
 using namespace bw;
 using bw::test::AppFixture;
+using bw::test::FifoGuard;
 using bw::test::ModalScript;
 
 namespace {
@@ -365,6 +367,52 @@ TEST_F(ProjectCommands, AnUnreadableProjectLeavesAnUnnamedEmptyOneThatCannotOver
     }
     EXPECT_EQ(readFile(path("short.kiv")), QByteArray("{ki"));
     EXPECT_EQ(FormMain->Modified, 1);
+}
+
+// A file that is no readable project (a named pipe, a folder, a missing file) is refused
+// before the open project is cleared or even asked about: it stays as it was, modified and
+// named. The pipe is never waited on. A regular project file still opens.
+TEST_F(ProjectCommands, OpenRefusesWhatIsNoReadableFileAndKeepsTheProject)
+{
+    FifoGuard guard(path("pipe.kiv"));
+    ASSERT_TRUE(guard.Made());
+    ASSERT_TRUE(QDir(tempDir.path()).mkdir("folder.kiv"));
+    makeProject("журнал", QString(), false);
+    ASSERT_TRUE(FormMain->SaveProjectFile(path("issue.kiv"), "Сохранение проекта ..."));
+    const QStringList saved = roots();
+
+    for (const char* name : {"pipe.kiv", "folder.kiv", "missing.kiv"}) {
+        SCOPED_TRACE(name);
+        makeProject("книга", path("mine.kiv"), true);
+        AddNode(FormTree->CurrentTree(), nullptr, "Несохраненное поле", 50, 0);
+        const QStringList before = roots();
+        {
+            ModalScript script;  // no save question: nothing is about to be replaced
+            script.openFile(path(name));
+            script.messageBox("Не удалось открыть проект\n" + path(name) + "\n", IDOK);
+            FormMain->NOpenProjectClick(FormMain->NOpenProject);
+        }
+        EXPECT_EQ(roots(), before);
+        EXPECT_EQ(FormMain->ProjectFileName, path("mine.kiv"));
+        EXPECT_EQ(FormMain->TypeProject, "книга");
+        EXPECT_EQ(FormMain->Modified, 1);
+        EXPECT_EQ(FormMain->windowTitle(), kCaption + "книга ]  - mine.kiv");
+    }
+    EXPECT_FALSE(guard.WasOpened());
+
+    // Read directly, the pipe is refused as well, without being opened.
+    FormMain->ProjectFileName = path("pipe.kiv");
+    {
+        ModalScript script;
+        script.messageBox("Не удалось открыть проект\n" + path("pipe.kiv"), IDOK);
+        EXPECT_FALSE(FormMain->LoadProjectFile());
+    }
+    EXPECT_FALSE(guard.WasOpened());
+
+    FormMain->Modified = 0;
+    openThroughCommand(path("issue.kiv"));
+    EXPECT_EQ(roots(), saved);
+    EXPECT_EQ(FormMain->ProjectFileName, path("issue.kiv"));
 }
 
 TEST_F(ProjectCommands, SaveNamesAnUnnamedProjectThenSavesInPlace)

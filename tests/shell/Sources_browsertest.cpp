@@ -1,10 +1,16 @@
 #include "platform/DocConverter.h"
+#include "platform/TStatusBar.h"
+#include "platform/TWebBrowser.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "support/AppFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -143,4 +149,79 @@ TEST_F(SourcesInBrowser, EscInterruptsAWaitThatNeverEnds)
     EXPECT_FALSE(page->CppWebBrowser->Converter()->isRunning());
     EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QString());
     EXPECT_EQ(FormMain->PageControlSource->currentWidget(), page);
+}
+
+// Enter or keypad Enter in the address box, pressed as the operator's key arrives (at the
+// widget that has the focus), loads what was typed: an address new to the list as well as
+// one of its entries. The key itself adds no history entry and chooses no entry (which
+// would load the address a second time); the status says the document is loading.
+TEST_F(SourcesInBrowser, EnterInTheAddressBoxLoadsTheTypedAddress)
+{
+    const QString known = QUrl::fromLocalFile(writePage("known.html", QStringLiteral("<p>Известная</p>"))).toString();
+    const QString fresh = QUrl::fromLocalFile(writePage("fresh.html", QStringLiteral("<p>Новая</p>"))).toString();
+    FormMain->NURLClick(nullptr);
+    TWebBrowser* browser = FormMain->UrlBrowser();
+    QComboBox* box = FormMain->cmbUrl;
+    box->clear();
+    box->addItem(QStringLiteral("http://example.invalid/"));
+    box->addItem(known);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FormMain));
+    // The operator clicks into the box. A bare X server without a window manager may not
+    // hand the window the focus; keys go by the application's active window, so that is
+    // set as a window manager would.
+    const auto focusBox = [box] {
+        FormMain->activateWindow();
+        QApplication::setActiveWindow(FormMain);
+        box->setFocus(Qt::MouseFocusReason);
+        return QApplication::focusWidget() != nullptr;
+    };
+
+    struct Case { const char* name; QString address; Qt::Key key; Qt::KeyboardModifiers modifiers; } cases[] = {
+        {"a new address, Enter", fresh, Qt::Key_Return, Qt::NoModifier},
+        {"an entry of the list, keypad Enter", known, Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(focusBox());
+        box->lineEdit()->clear();
+        QTest::keyClicks(QApplication::focusWidget(), c.address);
+        ASSERT_EQ(box->currentText(), c.address);
+        ASSERT_FALSE(browser->Busy());
+        const QStringList history = [box] {
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            return items;
+        }();
+        FormMain->StatusBarMain->SetPanelText(1, QString());
+        QSignalSpy complete(browser, &TWebBrowser::DocumentComplete);
+
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_TRUE(browser->Busy());
+        EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QStringLiteral("Загрузка документа ..."));
+        EXPECT_EQ(box->count(), history.size());
+        EXPECT_EQ(box->itemText(0), history.value(0));
+        ASSERT_TRUE(complete.wait(kBoundMs) || complete.count() > 0);
+        EXPECT_EQ(browser->LocationURL(), c.address);
+        EXPECT_EQ(complete.count(), 1);
+
+        // Leaving the box afterwards loads nothing again.
+        browser->WebView()->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(browser->Busy());
+    }
+    // The completed loads put the new address into the history, once.
+    EXPECT_EQ(box->findText(fresh), 0);
+    EXPECT_EQ(box->count(), 3);
+
+    // An entry chosen from the list still loads.
+    ASSERT_TRUE(focusBox());
+    box->setEditText(QStringLiteral("http://www."));
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kBoundMs));
+    box->view()->setCurrentIndex(box->model()->index(box->findText(known), 0));
+    QSignalSpy complete(browser, &TWebBrowser::DocumentComplete);
+    QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(browser->Busy());
+    ASSERT_TRUE(complete.wait(kBoundMs) || complete.count() > 0);
+    EXPECT_EQ(browser->LocationURL(), known);
 }

@@ -3,7 +3,9 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "shell/UnitPageSourceRTF.h"
+#include "platform/TRichEdit.h"
 #include "support/AppFixture.h"
+#include "support/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 
 using namespace bw;
 using bw::test::AppFixture;
+using bw::test::FifoGuard;
 using bw::test::ModalScript;
 
 class Sources : public AppFixture
@@ -61,17 +64,79 @@ TEST_F(Sources, OpeningTheSameFileTwiceLeavesOnePagePlacedLast)
     EXPECT_EQ(FormMain->SourceDocumentPaths(), (QStringList{fixture("plain1251.txt"), fixture("article.rtf")}));
 }
 
-TEST_F(Sources, AFileThatCannotBeReadGivesAMessageAndLeavesTheProjectUnchanged)
+// What is no readable document is refused before anything changes, in both modes: a
+// message names the file, no page is made, the page already open for that path stays, and
+// a named pipe is never waited on. A regular file still opens.
+TEST_F(Sources, FilesThatAreNoReadableDocumentsAreRefusedWithAMessage)
 {
-    ModalScript script;
-    script.openFile(tempDir.filePath("missing.rtf"));
-    script.messageBox("Не удалось прочитать файл", IDOK);
-    FormMain->NSourceOpenClick(FormMain->tbRTF);
-    EXPECT_EQ(script.Last().caption, "Ошибка");
-    auto* page = qobject_cast<TPageSourceRTF*>(FormMain->PageControlSource->currentWidget());
+    const QString pipe = tempDir.filePath("pipe.rtf");
+    FifoGuard guard(pipe);
+    ASSERT_TRUE(guard.Made());
+    QFile locked(tempDir.filePath("locked.html"));
+    ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+    locked.write("<p>x</p>");
+    locked.close();
+    ASSERT_TRUE(locked.setPermissions(QFileDevice::Permissions()));
+    const bool lockedReadable = locked.open(QIODevice::ReadOnly);  // root reads it anyway
+    locked.close();
+    ASSERT_TRUE(QDir(tempDir.path()).mkdir("folder.rtf"));
+
+    struct Case { const char* name; QString path; QAction* command; } cases[] = {
+        {"a named pipe, rich-text mode", pipe, FormMain->tbRTF},
+        {"a named pipe, browser mode", pipe, FormMain->tbOpenSource},
+        {"a folder, rich-text mode", tempDir.filePath("folder.rtf"), FormMain->NRTF},
+        {"a missing file, rich-text mode", tempDir.filePath("missing.rtf"), FormMain->NRTF},
+        {"a missing file, browser mode", tempDir.filePath("missing.html"), FormMain->NSourceOpen},
+        {"an unreadable page, browser mode", locked.fileName(), FormMain->NSourceOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path == locked.fileName() && lockedReadable)
+            continue;  // with rights that read every file there is nothing to refuse
+        // A page already open for that path (as a project keeps it) is left alone.
+        auto* earlier = new QWidget;
+        earlier->setProperty("Hint", c.path);
+        FormMain->PageControlSource->addTab(earlier, QStringLiteral("earlier"));
+        FormMain->Modified = 0;
+        FormMain->LastSourceFileName = fixture("article.rtf");
+        {
+            ModalScript script;
+            script.openFile(c.path);
+            script.messageBox("Не удалось открыть файл " + c.path + ":\n", IDOK);
+            FormMain->NSourceOpenClick(c.command);
+            EXPECT_EQ(script.Last().caption, "Ошибка");
+            EXPECT_EQ(script.Last().flags, 0x2010);
+        }
+        EXPECT_EQ(FormMain->PageControlSource->count(), 2);
+        EXPECT_EQ(FormMain->PageControlSource->widget(1), earlier);
+        EXPECT_EQ(FormMain->Modified, 0);
+        EXPECT_EQ(FormMain->LastSourceFileName, fixture("article.rtf"));
+        delete earlier;
+    }
+    EXPECT_FALSE(guard.WasOpened());
+
+    // The other side: a regular file opens in rich-text mode.
+    TPageSourceRTF* page = openRtf(fixture("article.rtf"));
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->RichEdit->Text().isEmpty());
-    EXPECT_EQ(FormMain->Modified, 0);
+    EXPECT_EQ(page->RichEdit->Text(), "Заголовок\r\nТекст статьи.");
+    EXPECT_EQ(FormMain->Modified, 1);
+}
+
+// The rich edit itself never opens what is no regular readable file either.
+TEST_F(Sources, RichEditLoadsNoPipe)
+{
+    const QString pipe = tempDir.filePath("pipe.txt");
+    FifoGuard guard(pipe);
+    ASSERT_TRUE(guard.Made());
+    bw::TRichEdit edit;
+    edit.setPlainText("старое");
+    QString error;
+    EXPECT_FALSE(edit.LoadFromFile(pipe, &error));
+    EXPECT_TRUE(error.contains("не обычный файл")) << error.toStdString();
+    EXPECT_TRUE(edit.Text().isEmpty());
+    EXPECT_FALSE(guard.WasOpened());
+    EXPECT_TRUE(edit.LoadFromFile(fixture("plain1251.txt"), &error));
+    EXPECT_EQ(edit.Lines().value(0), "Первая строка");
 }
 
 TEST_F(Sources, CancelledDialogChangesNothing)

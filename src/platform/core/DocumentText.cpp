@@ -16,6 +16,40 @@ bool isHiddenBlank(QChar c)
     return c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007);
 }
 
+namespace {
+
+QString unifiedBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.trimmed();
+}
+
+// A '<' that opens a start or end tag, a comment, a declaration or an instruction.
+bool hasTag(const QString& html)
+{
+    for (qsizetype i = 0; i + 1 < html.size(); ++i) {
+        if (html[i] != QLatin1Char('<'))
+            continue;
+        const QChar next = html[i + 1];
+        if ((next >= QLatin1Char('a') && next <= QLatin1Char('z')) || (next >= QLatin1Char('A') && next <= QLatin1Char('Z'))
+            || next == QLatin1Char('/') || next == QLatin1Char('!') || next == QLatin1Char('?'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isPlainTextAsHtml(const QString& html, const QString& plain)
+{
+    if (plain.isEmpty())
+        return false;
+    // The text itself may hold a '<' before a letter ("x<y" in a formula): then only the
+    // comparison with the text flavour tells.
+    return !hasTag(html) || unifiedBreaks(html) == unifiedBreaks(plain);
+}
+
 int normalizeBlanks(QTextDocument* doc)
 {
     // Positions first, edits afterwards: each replacement is one character for one, so the

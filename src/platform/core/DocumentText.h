@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 
 class QTextDocument;
 
@@ -22,5 +23,11 @@ int normalizeBlanks(QTextDocument* doc);
 // one cell by a blank. Character formats are kept; text outside tables is left as it was.
 // Afterwards the document holds no frame markers. Returns false when there was no table.
 bool flattenTables(QTextDocument* doc, QChar cellSeparator);
+
+// True when the HTML flavour of a clipboard is no HTML at all but the plain text again, as
+// a PDF viewer puts it there: it holds no tag, or it is the text flavour itself (line
+// breaks and blanks at the ends aside). Read as HTML it would lose every line break, so
+// the text flavour is taken instead. False when there is no text flavour to take.
+bool isPlainTextAsHtml(const QString& html, const QString& plain);
 
 }  // namespace bw::text

@@ -79,3 +79,28 @@ TEST(DocumentText, HiddenBlanksBecomeBlanksInTheirOwnFormat)
     last.movePosition(QTextCursor::End);
     EXPECT_TRUE(last.charFormat().font().bold());
 }
+
+// A PDF viewer's copy carries its plain text again as "HTML"; real HTML from a page does not.
+TEST(DocumentText, PlainTextPutUpAsHtmlIsToldFromRealHtml)
+{
+    const QString lines = QStringLiteral("1. Иванов И.И. Книга.\nМ.: Наука, 2001.\n2. Петров П.П. Статья");
+    struct Case { const char* name; QString html; QString plain; bool plainCopy; } cases[] = {
+        {"a viewer's copy: the same text twice", lines, lines, true},
+        {"the same text with other line breaks", QString(lines).replace("\n", "\r\n"), lines, true},
+        {"no tag, an entity", "Иванов &amp; Петров", "Иванов & Петров", true},
+        {"a '<' in the text that looks like a tag", "a<b и c\nd", "a<b и c\nd", true},
+        {"a '<' before a blank is no tag", "x < y\nz", "x < y\nz", true},
+        {"no text flavour to take", lines, QString(), false},
+        {"paragraphs", "<p>1. Иванов И.И. Книга.</p><p>2. Петров П.П. Статья</p>",
+         "1. Иванов И.И. Книга.\n2. Петров П.П. Статья", false},
+        {"a browser's fragment with a style", "<meta charset='utf-8'><span style=\"color: red\">Иванов</span>",
+         "Иванов", false},
+        {"only a line break tag", "a<br>b", "a\nb", false},
+        {"a fragment comment", "<!--StartFragment-->Иванов<!--EndFragment-->", "Иванов", false},
+        {"an end tag only", "Иванов</span>", "Иванов", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isPlainTextAsHtml(c.html, c.plain), c.plainCopy);
+    }
+}
