@@ -2,6 +2,7 @@
 #include "export/UnitError.h"
 #include "marking/UnitInstrument.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/ProjectFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
@@ -437,7 +438,7 @@ TEST_F(ProjectCommands, FailedSavesKeepTheProjectModifiedAndTheOldFile)
             ModalScript script;
             if (saveAs)
                 script.saveFile(path("issue.kiv"));
-            script.messageBox("Не удалось сохранить проект в файл\n" + path("issue.kiv") + "\n" + qt_error_string(ENOSPC),
+            script.messageBox("Не удалось сохранить проект в файл\n" + path("issue.kiv") + "\n" + bw::io::ErrorText(ENOSPC),
                               IDOK);
             if (saveAs)
                 FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs);
