@@ -2,16 +2,20 @@
 // file and rebuilds them from the parsed records when it reads one.
 #include "shell/ProjectFile.h"
 
+#include "marking/UnitEdit.h"
+#include "marking/UnitLink.h"
 #include "platform/Icons.h"
 #include "platform/Modal.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/RtfReader.h"
 #include "shell/core/ProjectFormat.h"
 
 #include <QFile>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace bw {
@@ -49,6 +53,28 @@ bool readWholeFile(const QString& fileName, QByteArray& bytes, QString& error)
         return false;
     }
     return true;
+}
+
+// The label a value node's stored text stands for. Labels are stored in windows-1251, so
+// a character outside it ("α", "≥") comes back as "?". When the stored text is exactly what
+// the code page made of the label that the value's content gives (by the label rule, or by
+// the caption rule of references), that label is shown again; any other text, a real "?"
+// among it, stays as it was stored.
+QString restoredLabel(const QString& stored, const QByteArray& content)
+{
+    if (!stored.contains(QLatin1Char('?')) || content.isEmpty())
+        return stored;
+    QTextDocument document;
+    if (!rtf::readRtf(content, &document))
+        return stored;
+    // The plain text as the value editor reads it: each line break is CR LF.
+    QString text = document.toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    for (const QString& label : {TFormEdit::LabelOf(text), TFormLink::NodeCaption(text)})
+        if (project::isCodePageImage(stored, label))
+            return label;
+    return stored;
 }
 
 void scrollToLeft(TTreeView* tree)
@@ -177,7 +203,9 @@ bool TFormMain::LoadProjectFile()
             advance();
             break;
         case pf::RecordKind::Node:
-            Open_NODE(r.node.level, r.node.image, r.node.placeIndex, r.node.flagInfo, r.node.text, r.node.content);
+            Open_NODE(r.node.level, r.node.image, r.node.placeIndex, r.node.flagInfo,
+                      r.node.flagInfo == 1 ? bw::restoredLabel(r.node.text, r.node.content) : r.node.text,
+                      r.node.content);
             break;
         case pf::RecordKind::SourceDocument:
             break;  // the open command asks for a source document instead
