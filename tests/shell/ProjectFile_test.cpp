@@ -5,6 +5,7 @@
 #include "marking/UnitLink.h"
 #include "platform/Icons.h"
 #include "platform/core/CodePages.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/ProjectFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -506,10 +509,11 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedNotThrown)
     {
         const char* name;
         QString file;
+        QString reason;
     } cases[] = {
-        {"missing", path("missing.kiv")},
-        {"a folder", path("folder.kiv")},
-        {"shorter than the magic", path("short.kiv")},
+        {"missing", path("missing.kiv"), io::ErrorText(ENOENT)},
+        {"a folder", path("folder.kiv"), io::ErrorText(EISDIR)},
+        {"shorter than the magic", path("short.kiv"), QStringLiteral("файл короче заголовка проекта.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,6 +524,7 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedNotThrown)
         script.messageBox(c.file, IDOK);
         EXPECT_FALSE(FormMain->LoadProjectFile());
         EXPECT_TRUE(script.Last().text.startsWith(QStringLiteral("Не удалось открыть проект\n")));
+        EXPECT_TRUE(script.Last().text.endsWith(c.reason)) << script.Last().text.toStdString();
         EXPECT_EQ(FormMain->TypeProject, QStringLiteral("книга"));
         EXPECT_TRUE(dump().isEmpty());
         EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QString());
