@@ -1,7 +1,8 @@
 // Writing whole files so that a failure never costs the old file its bytes: the new bytes
-// go to a temporary file in the target's folder, every write, the flush to disk and the
-// close are checked, and only then does the temporary file take the target's place in one
-// rename. A failure removes the temporary file and says why (in Russian, SystemErrors.h).
+// go to a temporary file in the target's folder, every write and the flush to disk are
+// checked (and the close of a named temporary file), and only then does the temporary file
+// take the target's place in one rename. A failure removes the temporary file and says
+// why (in Russian, SystemErrors.h).
 //
 // The temporary file has no name while it is written (O_TMPFILE), so a program killed in
 // the middle of a save leaves nothing behind; it gets a name only for the moment between
