@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace bw {
 
 namespace {
@@ -21,7 +23,8 @@ int showMessageBox(const ModalRequest& r)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(r.caption);
-    box.setText(r.text);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(breakLongRuns(r.text));
     switch (r.flags & 0xF0) {
     case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -69,7 +72,8 @@ int showReal(ModalRequest& r)
     case ModalKind::Message: {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QApplication::applicationDisplayName());
-        box.setText(r.text);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(breakLongRuns(r.text));
         box.exec();
         return IDOK;
     }
@@ -208,6 +212,42 @@ bool SelectDirectory(const QString& title, QString& directory)
         return false;
     directory = r.fileName;
     return true;
+}
+
+QString breakLongRuns(const QString& text, int longest)
+{
+    constexpr QChar kBreak(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / std::max(longest, 1) + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        if (end - i <= longest) {
+            out += QStringView(text).sliced(i, end - i);
+            i = end;
+            continue;
+        }
+        int since = 0;
+        for (qsizetype k = i; k < end; ++k) {
+            const QChar c = text[k];
+            out += c;
+            ++since;
+            // Never between the two halves of a character outside the basic plane.
+            const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\');
+            if ((separator || since >= longest) && k + 1 < end && !c.isHighSurrogate()) {
+                out += kBreak;
+                since = 0;
+            }
+        }
+        i = end;
+    }
+    return out;
 }
 
 QString qtFilter(const QString& windowsFilter)

@@ -70,6 +70,12 @@ bool ExecuteOpenDialog(FileDialogOptions& options);
 bool ExecuteSaveDialog(FileDialogOptions& options);
 bool SelectDirectory(const QString& title, QString& directory);
 
+// The text of a real message box: every run without blanks longer than `longest`
+// characters (a long path, a long file name) gets zero-width break opportunities (U+200B)
+// after each '/' or backslash and at least every `longest` characters, so that the box wraps it
+// within the screen instead of cutting it off. Other text is left as it is.
+QString breakLongRuns(const QString& text, int longest = 40);
+
 // A Windows filter "Все файлы|*.*|Проект|*.kiv" as a Qt filter list.
 QString qtFilter(const QString& windowsFilter);
 

@@ -2,17 +2,20 @@
 // file and rebuilds them from the parsed records when it reads one.
 #include "shell/ProjectFile.h"
 
+#include "marking/UnitEdit.h"
+#include "marking/UnitLink.h"
 #include "platform/Icons.h"
 #include "platform/Modal.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
 #include "platform/core/FileWriter.h"
-#include "platform/core/ReadableFile.h"
+#include "platform/core/RtfReader.h"
 #include "shell/core/ProjectFormat.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace bw {
@@ -25,35 +28,34 @@ ProjectCommitHook& commitHook()
     return hook;
 }
 
-// Writes the bytes to a temporary file beside the target, checks every write and the flush
-// to disk, and only then puts it in the target's place in one rename, so the target is
-// never left half written or emptied.
-bool writeWholeFile(const QString& fileName, const QByteArray& bytes, QString& error)
+// Writes the bytes to a temporary file in the target's folder, checks every write and the
+// flush to disk, and only then puts it in the target's place in one rename, so the target
+// is never left half written or emptied.
+io::WriteResult writeWholeFile(const QString& fileName, const QByteArray& bytes)
 {
-    const io::WriteResult result = io::WriteFileReplacing(fileName, bytes, [&] {
-        return !commitHook() || commitHook()(fileName);
-    });
-    error = result.error;
-    return result.ok;
+    return io::WriteFileReplacing(fileName, bytes, [&] { return !commitHook() || commitHook()(fileName); });
 }
 
-bool readWholeFile(const QString& fileName, QByteArray& bytes, QString& error)
+// The label a value node's stored text stands for. Labels are stored in windows-1251, so
+// a character outside it ("α", "≥") comes back as "?". When the stored text is exactly what
+// the code page made of the label that the value's content gives (by the label rule, or by
+// the caption rule of references), that label is shown again; any other text, a real "?"
+// among it, stays as it was stored.
+QString restoredLabel(const QString& stored, const QByteArray& content)
 {
-    // A pipe or device is never opened: that alone could wait for a writer forever.
-    error = io::NotReadableReason(fileName);
-    if (!error.isEmpty())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!stored.contains(QLatin1Char('?')) || content.isEmpty())
+        return stored;
+    QTextDocument document;
+    if (!rtf::readRtf(content, &document))
+        return stored;
+    // The plain text as the value editor reads it: each line break is CR LF.
+    QString text = document.toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    for (const QString& label : {TFormEdit::LabelOf(text), TFormLink::NodeCaption(text)})
+        if (project::isCodePageImage(stored, label))
+            return label;
+    return stored;
 }
 
 void scrollToLeft(TTreeView* tree)
@@ -79,6 +81,8 @@ void SetProjectCommitHook(ProjectCommitHook hook)
 bool TFormMain::SaveProjectFile(const QString& fileName, const QString& statusText)
 {
     namespace pf = bw::project;
+    if (!ConfirmReplacingChangedFile(fileName))
+        return false;
     const int pageCount = FormTree->PageControl1->count();
     ProgressBar1->setRange(0, pageCount);
     ProgressBar1->setValue(0);
@@ -98,16 +102,35 @@ bool TFormMain::SaveProjectFile(const QString& fileName, const QString& statusTe
     for (const QString& path : SourceDocumentPaths())
         pf::writeSourceRecord(out, path);
 
-    QString error;
-    const bool saved = bw::writeWholeFile(fileName, out, error);
+    const bw::io::WriteResult saved = bw::writeWholeFile(fileName, out);
     ProgressBar1->setValue(0);
     StatusBarMain->SetPanelText(1, QString());
     if (!saved) {
-        bw::MessageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + fileName + QLatin1Char('\n') + error
-                           + QStringLiteral("\nФайл на диске остался прежним, проект не сохранен."),
+        bw::MessageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + fileName + QLatin1Char('\n')
+                           + saved.error + QStringLiteral("\nФайл на диске остался прежним, проект не сохранен."),
                        bw::kWarning, bw::kStop);
+        return false;
     }
-    return saved;
+    StampedFileName = fileName;
+    StampedFile = saved.stamp;
+    return true;
+}
+
+bool TFormMain::ConfirmReplacingChangedFile(const QString& fileName)
+{
+    // Only the open project's own file, as this program last read or wrote it.
+    if (ProjectFileName.isEmpty() || StampedFileName != ProjectFileName
+        || QFileInfo(fileName).absoluteFilePath() != QFileInfo(ProjectFileName).absoluteFilePath())
+        return true;
+    const bw::io::FileStamp now = bw::io::StampOf(fileName);
+    // A file deleted meanwhile holds nothing to lose.
+    if (!now.exists || now == StampedFile)
+        return true;
+    return bw::MessageBox(QStringLiteral("Файл проекта ") + fileName
+                              + QStringLiteral(" изменен другой программой после того, как он был открыт или "
+                                               "сохранен.\nЗаменить его?"),
+                          bw::kWarning, bw::MB_TASKMODAL | bw::MB_ICONEXCLAMATION | bw::MB_YESNO)
+        == bw::IDYES;
 }
 
 void TFormMain::WriteTreeSection(QByteArray& out, TTreeView* tree, char tag, const QString& language)
@@ -146,15 +169,20 @@ bool TFormMain::LoadProjectFile()
     // Slots left from an earlier reading would point at nodes that no longer exist.
     LevelNodes.fill(nullptr);
 
-    QByteArray bytes;
     QString error;
     pf::ParsedProject parsed;
-    if (bw::readWholeFile(ProjectFileName, bytes, error)) {
-        parsed = pf::parseProject(bytes);
-        if (!parsed.readable)
-            error = parsed.error + QStringLiteral(": файл короче заголовка проекта.");
+    {
+        const bw::io::ReadResult read = bw::io::ReadWholeFile(ProjectFileName);
+        if (read) {
+            parsed = pf::parseProject(read.bytes);
+            if (!parsed.readable)
+                error = parsed.error + QStringLiteral(": файл короче заголовка проекта.");
+            StampedFileName = ProjectFileName;
+            StampedFile = read.stamp;
+        } else {
+            error = read.error;
+        }
     }
-    bytes = QByteArray();
     if (!error.isEmpty()) {
         StatusBarMain->SetPanelText(1, QString());
         bw::MessageBox(QStringLiteral("Не удалось открыть проект\n") + ProjectFileName + QLatin1Char('\n') + error,
@@ -182,7 +210,9 @@ bool TFormMain::LoadProjectFile()
             advance();
             break;
         case pf::RecordKind::Node:
-            Open_NODE(r.node.level, r.node.image, r.node.placeIndex, r.node.flagInfo, r.node.text, r.node.content);
+            Open_NODE(r.node.level, r.node.image, r.node.placeIndex, r.node.flagInfo,
+                      r.node.flagInfo == 1 ? bw::restoredLabel(r.node.text, r.node.content) : r.node.text,
+                      r.node.content);
             break;
         case pf::RecordKind::SourceDocument:
             break;  // the open command asks for a source document instead

@@ -4,6 +4,7 @@
 
 #include "platform/Forms.h"
 #include "platform/TStatusBar.h"
+#include "platform/core/FileWriter.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -146,6 +147,10 @@ public:
     std::array<TTreeNode*, 5> LevelNodes{};
     int PlatformId = 2;
     QWidget* BrowserDocWnd = nullptr;
+    // The project file as this program last read or wrote it, and under which name: a
+    // save over that file after another program changed it asks first.
+    QString StampedFileName;
+    bw::io::FileStamp StampedFile;
 
     // --- Start-up and closing -------------------------------------------------------
     void FormCreate();
@@ -194,8 +199,13 @@ public:
 
     // --- The project file (ProjectFile.cpp) ---
     // Writes the whole document; false (after saying why) when the file could not be
-    // written, in which case the file on disk is left as it was.
+    // written, in which case the file on disk is left as it was. Over the open project's
+    // file, when another program changed that file since this one last read or wrote it,
+    // it asks first; false when the answer is No.
     bool SaveProjectFile(const QString& fileName, const QString& statusText);
+    // Whether fileName may be replaced: true unless it is the open project's file, changed
+    // on disk since, and the operator declines.
+    bool ConfirmReplacingChangedFile(const QString& fileName);
     // Writes one section record and the node records of one tree, repairing each
     // value's content in place first.
     void WriteTreeSection(QByteArray& out, class TTreeView* tree, char tag, const QString& language);

@@ -2,6 +2,7 @@
 // comparison and the decision at the end of a run.
 #include "export/XmlRunSupport.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SystemErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -313,7 +314,7 @@ TEST_F(XmlFrame, FailedWriteIsReportedAndEndsTheRun)
         }
         io::ScopedFailingWrites full(100);
         ModalScript failed;
-        failed.messageBox(WorkFileName(mode) + QStringLiteral(":\n") + qt_error_string(ENOSPC), IDOK);
+        failed.messageBox(WorkFileName(mode) + QStringLiteral(":\n") + bw::io::ErrorText(ENOSPC), IDOK);
         Run(mode);
         EXPECT_EQ(WorkFile(mode), QByteArray("earlier run"));
         EXPECT_EQ(XmlTabs(), QStringList());

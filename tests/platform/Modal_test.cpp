@@ -1,7 +1,13 @@
-// File and folder dialogs: the folder they start in.
+// File and folder dialogs: the folder they start in; message boxes: long paths wrap.
 #include "platform/Modal.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace bw;
@@ -40,4 +46,80 @@ TEST(ModalSeam, OnlyADrivePathStartsInTheHomeFolder)
         EXPECT_EQ(seen, QStringList(3, c.start));
         EXPECT_EQ(folder, c.given);  // a cancelled folder dialog leaves the folder as it was
     }
+}
+
+namespace {
+
+// The runs between blanks and break opportunities.
+QStringList pieces(const QString& text)
+{
+    QString split = text;
+    split.replace(QChar(0x200B), QLatin1Char(' '));
+    return split.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+TEST(ModalSeam, LongPathsInMessagesGetBreakOpportunities)
+{
+    const QString folder = "/home/operator/" + QString(30, QLatin1Char('a')) + "/журналы/";
+    const QString longName = QString(250, QLatin1Char('n')) + ".kiv";
+    const QString astral = QString::fromUtf8("\xF0\x9D\x9B\xBC").repeated(30);  // 30 characters, 60 units
+    const struct
+    {
+        const char* name;
+        QString text;
+        int breaks;  // expected number of U+200B
+    } cases[] = {
+        {"a short message", QStringLiteral("Сохранить проект issue.kiv?"), 0},
+        {"a short path", QStringLiteral("Файл /home/u/issue.kiv не найден"), 0},
+        {"a run of exactly the limit", QString(40, QLatin1Char('x')), 0},
+        {"a long path, broken after each folder", "Файл\n" + folder + "issue.kiv\nНет прав доступа", 5},
+        {"a long name without folders", longName, 6},
+        {"a long path ending in a long name", folder + longName, 5 + 6},
+        {"characters outside the basic plane stay whole", astral, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = breakLongRuns(c.text);
+        EXPECT_EQ(shown.count(QChar(0x200B)), c.breaks);
+        EXPECT_EQ(QString(shown).remove(QChar(0x200B)), c.text);
+        for (const QString& piece : pieces(shown)) {
+            EXPECT_LE(piece.size(), 40) << piece.toStdString();
+            EXPECT_FALSE(piece.back().isHighSurrogate());
+        }
+        if (c.text.contains(folder))
+            EXPECT_TRUE(shown.contains(QStringLiteral("/\u200Bжурналы/\u200B")));
+    }
+}
+
+TEST(ModalSeam, AMessageBoxWrapsALongPathInsteadOfCuttingItOff)
+{
+    // The real box of the seam, looked at while it is shown and then closed.
+    ASSERT_FALSE(hasModalHandler());
+    const QString text = QStringLiteral("Не удалось сохранить проект в файл\n/home/operator/") + QString(300, QLatin1Char('b'))
+        + QLatin1Char('/') + QString(200, QLatin1Char('c')) + QStringLiteral(".kiv\nНет прав доступа");
+    int boxWidth = -1, screenWidth = 0, labelWidth = 0, widestLine = 0;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                labelWidth = label->width();
+                widestLine = label->minimumSizeHint().width();
+                shown = label->text();
+            }
+            boxWidth = box->width();
+            screenWidth = box->screen()->availableGeometry().width();
+            box->done(0);
+        }
+    });
+    EXPECT_EQ(MessageBox(text, QStringLiteral("Предупреждение"), MB_TASKMODAL | MB_ICONSTOP), IDOK);
+    ASSERT_GT(boxWidth, 0) << "the box was not shown";
+    EXPECT_LE(boxWidth, screenWidth);
+    // The label holds its widest line in full, and all of the text.
+    EXPECT_LE(widestLine, labelWidth);
+    EXPECT_EQ(shown.remove(QChar(0x200B)), text);
 }

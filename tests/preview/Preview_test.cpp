@@ -1,6 +1,7 @@
 #include "export/UnitError.h"
 #include "marking/UnitInstrument.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
@@ -521,7 +522,7 @@ TEST_F(Preview, AFileThatCannotBeWrittenIsReportedAndLeavesTheTabs)
     {
         io::ScopedFailingWrites full(64);
         ModalScript script;
-        script.messageBox(QStringLiteral("view_issue.html: ") + qt_error_string(ENOSPC), IDOK);
+        script.messageBox(QStringLiteral("view_issue.html: ") + bw::io::ErrorText(ENOSPC), IDOK);
         FormError->PreViewIssue();
     }
     ASSERT_EQ(tabs->count(), 2);

@@ -2,6 +2,7 @@
 #include "export/UnitError.h"
 #include "marking/UnitInstrument.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/ProjectFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
@@ -486,7 +487,7 @@ TEST_F(ProjectCommands, FailedSavesKeepTheProjectModifiedAndTheOldFile)
             ModalScript script;
             if (saveAs)
                 script.saveFile(path("issue.kiv"));
-            script.messageBox("Не удалось сохранить проект в файл\n" + path("issue.kiv") + "\n" + qt_error_string(ENOSPC),
+            script.messageBox("Не удалось сохранить проект в файл\n" + path("issue.kiv") + "\n" + bw::io::ErrorText(ENOSPC),
                               IDOK);
             if (saveAs)
                 FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs);
@@ -604,4 +605,118 @@ TEST_F(ProjectCommands, NewAndOpenedProjectsShowNoControlSumOfAnEarlierRun)
         EXPECT_EQ(FormTree->StatusBar1->PanelText(2), QString());
         EXPECT_EQ(roots(), c.read ? other : QStringList());
     }
+}
+
+TEST_F(ProjectCommands, ASaveOverAFileChangedOnDiskAsksFirst)
+{
+    const QString file = path("issue.kiv");
+    const QString question = "Файл проекта " + file + " изменен другой программой";
+    const QByteArray theirs = "{kiv1}\x10j\x13RUS\x13" "1\x11\x12\x10n\x13" "0\x13" "3\x13" "10\x13" "0\x13" "B\x11\x12";
+    // How the file changed on disk since this program saved it last.
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        bool asks;
+    } cases[] = {
+        {"unchanged", [] {}, false},
+        {"replaced by another copy of the program",
+         [&] { ASSERT_TRUE(io::WriteFileReplacing(file, theirs)); }, true},
+        {"rewritten in place", [&] { writeFile(file, theirs + "more"); }, true},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(file)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeProject("журнал", QString(), true);
+        {
+            ModalScript script;
+            script.saveFile(file);
+            FormMain->NSaveProjectClick(FormMain->NSaveProject);
+        }
+        const QByteArray ours = readFile(file);
+        ASSERT_TRUE(ours.startsWith("{kiv1}"));
+        AddNode(FormTree->TV_Title, nullptr, "Новое поле", 50, 0);
+        FormMain->Modified = 1;
+        c.change();
+        const QByteArray onDisk = readFile(file);
+        if (c.asks) {
+            // No: their file stays, the project stays modified; asked again at the next save.
+            for (const int answer : {IDNO, IDYES}) {
+                ModalScript script;
+                script.messageBox(question, answer);
+                FormMain->NSaveProjectClick(FormMain->NSaveProject);
+                EXPECT_EQ(script.Last().caption, "Предупреждение");
+                EXPECT_EQ(script.Last().flags, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_YESNO);
+                EXPECT_EQ(FormMain->Modified, answer == IDNO ? 1 : 0);
+                EXPECT_EQ(readFile(file) == onDisk, answer == IDNO);
+            }
+        } else {
+            ModalScript script;  // no question at all
+            FormMain->NSaveProjectClick(FormMain->NSaveProject);
+            EXPECT_EQ(FormMain->Modified, 0);
+        }
+        EXPECT_TRUE(readFile(file).contains("\x13\xcd\xee\xe2\xee\xe5 \xef\xee\xeb\xe5\x11"));  // "Новое поле"
+        // What this program wrote last is what it compares with next time.
+        AddNode(FormTree->TV_Title, nullptr, "Еще поле", 60, 0);
+        FormMain->Modified = 1;
+        {
+            ModalScript script;
+            FormMain->NSaveProjectClick(FormMain->NSaveProject);
+        }
+        EXPECT_EQ(FormMain->Modified, 0);
+    }
+}
+
+TEST_F(ProjectCommands, AFileChangedAfterOpeningIsNotReplacedByAutoSaveWithoutAsking)
+{
+    const QString file = path("issue.kiv");
+    const QString question = "Файл проекта " + file + " изменен другой программой";
+    makeProject("журнал", QString(), false);
+    ASSERT_TRUE(FormMain->SaveProjectFile(file, "Сохранение проекта ..."));
+    makeProject("журнал", QString(), false);
+    openThroughCommand(file);
+    ASSERT_EQ(FormMain->ProjectFileName, file);
+    FormMain->NAutoSaveProject->setChecked(true);
+
+    // Another copy of the program saves the same project meanwhile.
+    const QByteArray theirs = readFile(file) + "\x10" "d\x13/их/источник.rtf\x11\x12";
+    ASSERT_TRUE(io::WriteFileReplacing(file, theirs));
+
+    // Auto-save after a new article: No keeps their file and leaves the project modified.
+    {
+        ModalScript script;
+        script.messageBox(question, IDNO);
+        FormMain->NArticleNewClick(FormMain->NArticleNew);
+    }
+    EXPECT_EQ(FormMain->Modified, 1);
+    EXPECT_EQ(readFile(file), theirs);
+
+    // Closing with auto-save: No keeps the window open with the work in it; Yes saves and closes.
+    {
+        ModalScript script;
+        script.messageBox(question, IDNO);
+        EXPECT_FALSE(FormMain->FormClose());
+    }
+    EXPECT_EQ(FormMain->Modified, 1);
+    EXPECT_EQ(readFile(file), theirs);
+    {
+        ModalScript script;
+        script.messageBox(question, IDYES);
+        EXPECT_TRUE(FormMain->FormClose());
+    }
+    EXPECT_EQ(FormMain->Modified, 0);
+    EXPECT_EQ(readFile(file).count("\x10" "a\x13"), 2);
+
+    // "Сохранить проект как" under another name does not ask, whatever became of the old file.
+    ASSERT_TRUE(io::WriteFileReplacing(file, theirs));
+    FormMain->Modified = 1;
+    {
+        ModalScript script;
+        script.saveFile(path("copy.kiv"));
+        FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs);
+    }
+    EXPECT_EQ(FormMain->Modified, 0);
+    EXPECT_EQ(FormMain->ProjectFileName, path("copy.kiv"));
+    EXPECT_EQ(readFile(file), theirs);
+    FormMain->NAutoSaveProject->setChecked(false);
 }

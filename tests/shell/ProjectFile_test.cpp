@@ -1,8 +1,12 @@
 // The project file over the document trees: what the main window writes from its trees
 // and how it rebuilds them from any bytes.
 #include "export/UnitError.h"
+#include "marking/UnitEdit.h"
+#include "marking/UnitLink.h"
 #include "platform/Icons.h"
 #include "platform/core/CodePages.h"
+#include "platform/core/ReadableFile.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/ProjectFile.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
@@ -11,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -262,6 +268,59 @@ TEST_F(ProjectFile, NodeTextKeepsItsLineFeedAndLosesControlBytes)
     EXPECT_EQ(dump(), QStringList{QStringLiteral("тл:две\nстроки конец")});
 }
 
+TEST_F(ProjectFile, LabelsOutsideTheCodePageReadTheSameAfterReopening)
+{
+    // Each value is stored as the program stores it: through the value editor.
+    auto store = [](TTreeNode* field, const QString& text, const QString& label = {}) {
+        FormEdit->RichEditInfo->Clear();
+        FormEdit->RichEditInfo->setPlainText(text);
+        const QString cleanLabel = FormEdit->GetCleanText();
+        TTreeNode* v = AddNode(static_cast<TTreeView*>(field->treeWidget()), field, label.isEmpty() ? cleanLabel : label, 1, 1);
+        FormEdit->SaveContent(v->Data());
+        return v;
+    };
+    const QString reference = QStringLiteral("Иванов И.И. Спектры α-частиц // ЖЭТФ. 2020. Т. 1. С. 5-9.");
+    const struct
+    {
+        const char* name;
+        QString text;
+        QString label;     // empty: the label rule's
+        QString reopened;  // empty: the label as it was
+    } cases[] = {
+        {"Greek letters and a relation", QStringLiteral("α-частицы и β≥γ"), {}, {}},
+        {"a long title that the label rule cuts",
+         QStringLiteral("Распад µ-мезонов ≥ 3‰ событий с энергией 5 ГэВ и более"), {}, {}},
+        {"a value on two lines", QStringLiteral("Спектр β\nи γ-излучения"), {}, {}},
+        {"a question at the end of the value", QStringLiteral("Что такое β-распад?"), {}, {}},
+        {"a real question mark", QStringLiteral("Кто виноват?"), {}, {}},
+        {"a reference captioned by the reference rule", reference, TFormLink::NodeCaption(reference), {}},
+        {"a label of its own with a real question mark", QStringLiteral("β-распад"), QStringLiteral("Распад ?"), {}},
+        {"a label of its own that the code page changed", QStringLiteral("β"), QStringLiteral("α?"), QStringLiteral("??")},
+    };
+    TTreeNode* field = AddNode(FormTree->TV_Title, nullptr, QStringLiteral("Заглавие [RUS]"), 40, 0);
+    // A field node's text is the operator's, not a value's label: it is read as stored.
+    AddNode(FormTree->TV_Title, nullptr, QStringLiteral("Поле α"), 50, 0);
+    QStringList expected{QStringLiteral("тл:Заглавие [RUS]")};
+    for (const auto& c : cases) {
+        const QString label = store(field, c.text, c.label)->Text();
+        expected << QStringLiteral("тл:  ") + (c.reopened.isEmpty() ? label : c.reopened);
+    }
+    expected << QStringLiteral("тл:Поле ?");
+    ASSERT_EQ(dump()[1], QStringLiteral("тл:  α-частицы и β≥γ"));
+
+    const QByteArray file = save("labels.kiv");
+    EXPECT_TRUE(file.contains(F + cp1251(QStringLiteral("?-частицы и ???")) + C));  // the format as it was
+    EXPECT_TRUE(load("labels.kiv").isEmpty());
+    const QStringList reopened = dump();
+    ASSERT_EQ(reopened.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i > 0 && i <= qsizetype(std::size(cases)) ? cases[i - 1].name : "field");
+        EXPECT_EQ(reopened[i], expected[i]);
+    }
+    // Saved again, the file is the same.
+    EXPECT_EQ(save("again.kiv"), file);
+}
+
 TEST_F(ProjectFile, SaveOpenSaveGivesTheSameBytes)
 {
     buildIssue();
@@ -451,10 +510,11 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedNotThrown)
     {
         const char* name;
         QString file;
+        QString reason;
     } cases[] = {
-        {"missing", path("missing.kiv")},
-        {"a folder", path("folder.kiv")},
-        {"shorter than the magic", path("short.kiv")},
+        {"missing", path("missing.kiv"), io::NotReadableReason(path("missing.kiv"))},
+        {"a folder", path("folder.kiv"), io::NotReadableReason(path("folder.kiv"))},
+        {"shorter than the magic", path("short.kiv"), QStringLiteral("файл короче заголовка проекта.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,6 +525,7 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedNotThrown)
         script.messageBox(c.file, IDOK);
         EXPECT_FALSE(FormMain->LoadProjectFile());
         EXPECT_TRUE(script.Last().text.startsWith(QStringLiteral("Не удалось открыть проект\n")));
+        EXPECT_TRUE(script.Last().text.endsWith(c.reason)) << script.Last().text.toStdString();
         EXPECT_EQ(FormMain->TypeProject, QStringLiteral("книга"));
         EXPECT_TRUE(dump().isEmpty());
         EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QString());

@@ -1,5 +1,6 @@
 #include "export/UnitError.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "shell/UnitPageSourceRTF.h"
@@ -285,7 +286,7 @@ TEST_F(Sources, FailedCopiesAreReportedAndForgetNothing)
         script.saveFile(c.target);
         script.messageBox("Не удалось сохранить файл XML\n" + c.target, IDOK);
         FormMain->SaveXmlAs(c.work, "1234567820240101unicode.xml");
-        EXPECT_TRUE(script.Last().text.endsWith(qt_error_string(c.reason))) << script.Last().text.toStdString();
+        EXPECT_TRUE(script.Last().text.endsWith(bw::io::ErrorText(c.reason))) << script.Last().text.toStdString();
         EXPECT_EQ(script.Last().flags, 0x2010);
         EXPECT_EQ(FormMain->LastXmlFileName, earlier);
         EXPECT_EQ(read(target), QByteArray("old content"));
@@ -304,7 +305,7 @@ TEST_F(Sources, FailedCopiesAreReportedAndForgetNothing)
     {
         io::ScopedFailingWrites full(4);
         ModalScript script;
-        script.messageBox("Не удалось скопировать файл в папку проекта\n" + moved + "\n" + qt_error_string(ENOSPC), IDOK);
+        script.messageBox("Не удалось скопировать файл в папку проекта\n" + moved + "\n" + bw::io::ErrorText(ENOSPC), IDOK);
         FormMain->NMoveToProjectClick(nullptr);
     }
     EXPECT_EQ(read(moved), QByteArray("old copy"));

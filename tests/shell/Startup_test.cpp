@@ -3,6 +3,7 @@
 #include "marking/UnitInstrument.h"
 #include "platform/System.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SystemErrors.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
@@ -133,8 +134,8 @@ TEST_F(Startup, AutoSaveOnClosingSavesWithoutAQuestionAndStaysOpenWhenTheSaveFai
         QString reason;  // empty: the save succeeds
     } cases[] = {
         {"the save succeeds", saved, -1, QString()},
-        {"the folder no longer exists", tempDir.filePath("missing/p.kiv"), -1, qt_error_string(ENOENT)},
-        {"the disk is full", saved, 8, qt_error_string(ENOSPC)},
+        {"the folder no longer exists", tempDir.filePath("missing/p.kiv"), -1, bw::io::ErrorText(ENOENT)},
+        {"the disk is full", saved, 8, bw::io::ErrorText(ENOSPC)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

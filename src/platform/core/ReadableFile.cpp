@@ -1,6 +1,12 @@
 #include "platform/core/ReadableFile.h"
 
-#include <QFileInfo>
+#include "platform/core/SystemErrors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bw::io {
 
@@ -9,18 +15,21 @@ QString NotReadableReason(const QString& path)
     if (path.isEmpty())
         return QStringLiteral("Имя файла не задано.");
     // A fresh look at the file (links followed): the status only, nothing is opened.
-    QFileInfo info(path);
-    info.setCaching(false);
-    if (!info.exists()) {
-        return info.isSymLink() ? QStringLiteral("Ссылка указывает на файл, которого нет.")
-                                : QStringLiteral("Файл не найден.");
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        const int code = errno;
+        struct stat link;
+        if (code == ENOENT && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return QStringLiteral("Ссылка указывает на файл, которого нет.");
+        return ErrorText(code);
     }
-    if (info.isDir())
+    if (S_ISDIR(st.st_mode))
         return QStringLiteral("Это папка, а не файл.");
-    if (!info.isFile())
+    if (!S_ISREG(st.st_mode))
         return QStringLiteral("Это не обычный файл (канал, устройство или сокет), его нельзя открыть как документ.");
-    if (!info.isReadable())
-        return QStringLiteral("Нет прав на чтение файла.");
+    if (::access(name.constData(), R_OK) != 0)
+        return ErrorText(errno);
     return {};
 }
 

@@ -251,6 +251,11 @@ void writeSourceRecord(QByteArray& out, const QString& path)
     out.append(kRecordEnd);
 }
 
+bool isCodePageImage(const QString& stored, const QString& label)
+{
+    return stored != label && cp::fromCp1251(cleanNodeText(cp::toCp1251Bytes(label))) == stored;
+}
+
 std::optional<RawRecord> nextRecord(const QByteArray& data, qsizetype& scan)
 {
     for (;;) {

@@ -95,6 +95,12 @@ void writeSourceRecord(QByteArray& out, const QString& path);
 
 // --- Reading --------------------------------------------------------------------------
 
+// Whether a node text read from a file is what the writer made of `label` and not `label`
+// itself: the same text with each character that windows-1251 has no byte for turned into
+// "?" (and control bytes into blanks). Such a text lost characters on the way through
+// the file, and `label` is the text it stands for.
+bool isCodePageImage(const QString& stored, const QString& label);
+
 // One framed record as the scan finds it.
 struct RawRecord
 {

@@ -40,10 +40,11 @@ TEST(ReadableFile, OnlyRegularReadableFilesPass)
         {"a link to a named pipe", dir.filePath(QStringLiteral("link-to-pipe.rtf")), "не обычный файл"},
         {"a character device", QStringLiteral("/dev/null"), "не обычный файл"},
         {"a folder", dir.filePath(QStringLiteral("folder.rtf")), "папка"},
-        {"a missing file", dir.filePath(QStringLiteral("gone.rtf")), "не найден"},
+        {"a missing file", dir.filePath(QStringLiteral("gone.rtf")), "Нет такого файла"},
+        {"a name of 256 bytes", dir.filePath(QString(256, QLatin1Char('n'))), "Слишком длинное имя"},
         {"a link to a missing file", dir.filePath(QStringLiteral("dangling.rtf")), "которого нет"},
         {"no name", QString(), "не задано"},
-        {"a file without read rights", locked, lockedReadable ? "" : "Нет прав на чтение"},
+        {"a file without read rights", locked, lockedReadable ? "" : "Нет прав доступа"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

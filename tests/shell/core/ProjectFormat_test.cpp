@@ -35,6 +35,29 @@ QByteArray rtfEnd(const QByteArray& end)
 
 }  // namespace
 
+TEST(ProjectFormat, CodePageImageOfALabel)
+{
+    const struct
+    {
+        const char* stored;
+        const char* label;
+        bool image;
+    } cases[] = {
+        {"?-частицы и ???", "α-частицы и β≥γ", true},
+        {"Что такое ?-распад?", "Что такое β-распад?", true},
+        {"Кто виноват?", "Кто виноват?", false},         // nothing was lost
+        {"??", "β", false},                              // another text
+        {"Распад ?", "β-распад", false},                 // a label of its own
+        {"?-частицы", "α-частицы и β", false},           // a part only
+        {"Конец строки ?", "Конец строки \x13α", false}, // the writer blanks the control byte
+        {"Конец строки  ?", "Конец строки \x13α", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(isCodePageImage(QString::fromUtf8(c.stored), QString::fromUtf8(c.label)), c.image);
+    }
+}
+
 TEST(ProjectFormat, MagicAndKind)
 {
     EXPECT_EQ(magicFor(QStringLiteral("журнал")), QByteArray("{kiv1}"));
