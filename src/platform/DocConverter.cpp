@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -107,6 +108,16 @@ void DocConverter::processFinished()
     const QFileInfo html(m_expectedHtml);
     if (normalExit && html.exists() && html.size() > 0)
     {
+        // Shown as LibreOffice wrote it when the style sheet cannot be added.
+        QFile written(m_expectedHtml);
+        if (written.open(QIODevice::ReadOnly))
+        {
+            const QByteArray whole = showWhole(written.readAll());
+            written.close();
+            QSaveFile out(m_expectedHtml);
+            if (out.open(QIODevice::WriteOnly) && out.write(whole) == whole.size())
+                out.commit();
+        }
         Q_EMIT finished(true, m_expectedHtml, QString());
         return;
     }
@@ -115,6 +126,27 @@ void DocConverter::processFinished()
     if (!lastLine.isEmpty())
         error += QLatin1Char(' ') + lastLine;
     fail(error);
+}
+
+QByteArray DocConverter::showWhole(const QByteArray& html)
+{
+    static const QByteArray sheet =
+        "<style type=\"text/css\">\n"
+        "\t[style*=\"position: absolute\"], [style*=\"position:absolute\"], [style*=\"position: fixed\"],\n"
+        "\t[style*=\"position:fixed\"] { position: static !important; display: block !important;\n"
+        "\t\theight: auto !important; }\n"
+        "\tdiv, span, p, table, tbody, tr, td, th { max-height: none !important; overflow: visible !important; }\n"
+        "\tdiv, span, p { height: auto !important; }\n"
+        "</style>\n";
+    // After LibreOffice's own style sheet, so ours wins where both speak.
+    qsizetype at = html.indexOf("</head>");
+    if (at < 0)
+        at = html.indexOf("</HEAD>");
+    if (at < 0)
+        return sheet + html;
+    QByteArray whole = html;
+    whole.insert(at, sheet);
+    return whole;
 }
 
 void DocConverter::timedOut()

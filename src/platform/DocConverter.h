@@ -39,6 +39,14 @@ public:
     void cancel();
     bool isRunning() const { return m_process != nullptr; }
 
+    // The converted page with a style sheet of ours that keeps all of its text in view:
+    // LibreOffice writes frames (a Word table that text flows around, a text box) as
+    // absolutely placed boxes with a white background, each at its paragraph's place, so
+    // a later frame covers the lower rows of an earlier table; fixed heights and hidden
+    // overflow clip what does not fit. Every frame goes into the flow of the text and
+    // grows with what it holds. Applied to every successful conversion.
+    static QByteArray showWhole(const QByteArray& html);
+
 Q_SIGNALS:
     // ok: htmlPath names the converted page. Otherwise error says why, in words for the
     // operator.

@@ -516,6 +516,58 @@ TEST_F(WebBrowserControl, ScriptsRunOnWebPagesOnly)
     EXPECT_EQ(browser->WebView()->title().toStdString(), "local");
 }
 
+// --- Converted documents hide no text. LibreOffice writes a frame (a table that text
+// flows around, a text box) as an absolutely placed white box at its paragraph's place:
+// the next frame covers the lower rows of the table before it.
+
+TEST_F(WebBrowserControl, ConvertedFramesNoLongerCoverTheRowsOfATable)
+{
+    const auto frame = [](const char* id, const QByteArray& rows) {
+        return QByteArray("<p class=\"western\" align=\"left\" style=\"line-height: 100%; margin-bottom: 0in\">\n"
+                          "<div id=\"") +
+               id +
+               "\" dir=\"ltr\" style=\"position: absolute; top: 0.07in; left: -0.08in; width: 3.47in; "
+               "height: 0.4in; overflow: hidden; border: none; padding: 0in; background: #ffffff\">\n"
+               "\t<table dir=\"ltr\" width=\"333\" cellpadding=\"7\" cellspacing=\"0\">\n" +
+               rows + "\t</table>\n</div></p>\n";
+    };
+    const auto row = [](const char* id, const char* text) {
+        return QByteArray("\t\t<tr valign=\"top\"><td id=\"") + id +
+               "\" width=\"152\" style=\"border: 1px solid #000000; padding: 0in 0.08in\">"
+               "<p class=\"western\" align=\"left\">" + text + "</p></td></tr>\n";
+    };
+    const QByteArray converted =
+        "<!DOCTYPE html>\n<html>\n<head>\n\t<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\n"
+        "\t<style type=\"text/css\">\n\t\tp { line-height: 115%; margin-bottom: 0.1in }\n\t</style>\n</head>\n"
+        "<body lang=\"ru-RU\" bgcolor=\"#ffffff\" dir=\"ltr\">\n<p class=\"western\">Таблица 1</p>\n" +
+        frame("Frame1", row("lake1", "Озеро") + row("lake2", "Щучье") + row("lake3", "Лесное")) +
+        "<p id=\"after\" class=\"western\">Таблица 2</p>\n" + frame("Frame2", row("river", "Быстрая")) +
+        "</body>\n</html>\n";
+    const QByteArray whole = bw::DocConverter::showWhole(converted);
+    // Ours comes after LibreOffice's style sheet; a page without a head gets it first.
+    EXPECT_GT(whole.indexOf("position: static"), converted.indexOf("line-height: 115%"));
+    EXPECT_LT(whole.indexOf("position: static"), whole.indexOf("</head>"));
+    EXPECT_TRUE(bw::DocConverter::showWhole("<p>x</p>").endsWith("<p>x</p>"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Each cell and the paragraph after the table is what a click at its middle reaches.
+    const auto uncovered = [&](const QByteArray& html) {
+        open(writeFile(dir.filePath(QStringLiteral("tables-%1.html").arg(qHash(html))), html));
+        return evaluate(*browser, QStringLiteral(
+                                      "['lake1','lake2','lake3','after','river'].filter(function(id){"
+                                      "var e=document.getElementById(id),r=e.getBoundingClientRect();"
+                                      "var hit=document.elementFromPoint(r.left+r.width/2,r.top+r.height/2);"
+                                      "return r.height > 0 && hit && e.contains(hit);}).join(' ')"))
+            .toString()
+            .toStdString();
+    };
+    // The shape LibreOffice writes hides the last row of the first table...
+    ASSERT_NE(uncovered(converted), "lake1 lake2 lake3 after river");
+    // ...and with the style sheet every row and paragraph shows.
+    EXPECT_EQ(uncovered(whole), "lake1 lake2 lake3 after river");
+}
+
 // --- Documents that cannot be shown: a message page naming the file, never a hang.
 
 TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
