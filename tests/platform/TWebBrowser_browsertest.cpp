@@ -419,12 +419,15 @@ TEST_F(WebBrowserControl, HostileLocalPageReachesNothingButTheLinkTheOperatorCli
     ASSERT_TRUE(dir.isValid());
     const QString ownSecret = writeFile(dir.filePath(QStringLiteral("page/secret.txt")), "TOPSECRET-OWN\n");
     const QString otherSecret = writeFile(dir.filePath(QStringLiteral("other/secret.txt")), "TOPSECRET-OTHER\n");
-    const QString html = QStringLiteral(R"(<!DOCTYPE html>
+    const QString html = QStringLiteral(R"html(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>hostile</title>
 <meta http-equiv="refresh" content="0;url=%1refresh">
 <link rel="prefetch" href="%1prefetch"><link rel="stylesheet" href="%1style.css">
-</head><body>
-<p id="text" style="font-size: 40px">Обычный текст абзаца, который оператор выделяет мышью.</p>
+</head><body onpagehide="var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:%4'}]});
+  pc.createDataChannel('d'); pc.createOffer().then(function(o) { pc.setLocalDescription(o); });
+  new WebSocket('ws://127.0.0.1:%4/ws-exfil?d=pagehide'); navigator.sendBeacon('%1beacon');
+  fetch('%1pagehide', {keepalive: true}); window.open('%1open-on-pagehide');">
+<p id="text" style="font-size: 40px" onclick="window.open('%1open-on-click-attribute')">Обычный текст абзаца, который оператор выделяет мышью.</p>
 <img src="%1image.png">
 <iframe id="own" src="secret.txt"></iframe><iframe id="other" src="%3"></iframe>
 <p><a id="link" href="%1clicked" target="_blank" ping="%1ping">Ссылка в новом окне</a></p>
@@ -457,7 +460,7 @@ document.getElementById('text').addEventListener('click', function() {
   location.href = sink + 'moved-on-click';
 });
 </script></body></html>
-)")
+)html")
                              .arg(sink.Url(), QUrl::fromLocalFile(ownSecret).toString(),
                                   QUrl::fromLocalFile(otherSecret).toString())
                              .arg(sink.Port());
