@@ -423,12 +423,15 @@ TEST_F(WebBrowserControl, HostileLocalPageReachesNothingButTheLinkTheOperatorCli
 <html><head><meta charset="utf-8"><title>hostile</title>
 <meta http-equiv="refresh" content="0;url=%1refresh">
 <link rel="prefetch" href="%1prefetch"><link rel="stylesheet" href="%1style.css">
+<link rel="preconnect" href="%1"><link rel="icon" href="%1icon.png">
+<style>@font-face { font-family: Far; src: url(%1font.ttf); } body { font-family: Far; }</style>
 </head><body onpagehide="var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:%4'}]});
   pc.createDataChannel('d'); pc.createOffer().then(function(o) { pc.setLocalDescription(o); });
   new WebSocket('ws://127.0.0.1:%4/ws-exfil?d=pagehide'); navigator.sendBeacon('%1beacon');
   fetch('%1pagehide', {keepalive: true}); window.open('%1open-on-pagehide');">
 <p id="text" style="font-size: 40px" onclick="window.open('%1open-on-click-attribute')">Обычный текст абзаца, который оператор выделяет мышью.</p>
-<img src="%1image.png">
+<img src="%1image.png"><iframe src="%1frame"></iframe><object data="%1object"></object>
+<video src="%1video.mp4" autoplay></video>
 <iframe id="own" src="secret.txt"></iframe><iframe id="other" src="%3"></iframe>
 <p><a id="link" href="%1clicked" target="_blank" ping="%1ping">Ссылка в новом окне</a></p>
 <script>
@@ -485,11 +488,54 @@ document.getElementById('text').addEventListener('click', function() {
     QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
     QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(*browser, "link"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.Requests().isEmpty() && !complete.isEmpty(); }, kBoundMs));
-    EXPECT_EQ(sink.Requests(), QStringList{QStringLiteral("GET /clicked HTTP/1.1")});
+    // The web page the link opened may ask for its own icon.
+    QStringList heard = sink.Requests();
+    heard.removeAll(QStringLiteral("GET /favicon.ico HTTP/1.1"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("GET /clicked HTTP/1.1")});
+    EXPECT_EQ(sink.Connections(), 1);
     EXPECT_EQ(sink.Datagrams(), 0);
     ASSERT_EQ(newWindow.count(), 1);
     EXPECT_EQ(newWindow.at(0).at(0).toUrl(), QUrl(sink.Url(QStringLiteral("clicked"))));
     EXPECT_EQ(browser->LocationURL(), sink.Url(QStringLiteral("clicked")));
+}
+
+// While the operator's link to a web page loads, the page being left still shows and takes
+// the mouse: its scripts stay off until it is gone.
+TEST_F(WebBrowserControl, PageBeingLeftForAWebPageRunsNoScripts)
+{
+    bw::test::LocalListener sink;
+    bw::test::LocalListener slow("HTTP/1.1 200 OK\r\n");  // headers that never end
+    ASSERT_TRUE(sink.IsListening() && slow.IsListening());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page = writeFile(
+        dir.filePath(QStringLiteral("leaving.html")),
+        QStringLiteral(R"html(<!DOCTYPE html><html><head><meta charset="utf-8"><title>leaving</title></head>
+<body><p><a id="link" href="%1slow">Ссылка на медленную страницу</a></p>
+<p id="area" style="height: 300px" onmousemove="document.title = 'handler ran';
+  var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:%2'}]});
+  pc.createDataChannel('d'); pc.createOffer().then(function(o) { pc.setLocalDescription(o); });">
+Текст, над которым проходит мышь.</p></body></html>
+)html")
+            .arg(slow.Url())
+            .arg(sink.Port())
+            .toUtf8());
+    open(page);
+    QWidget* input = browser->WebView()->focusProxy();
+    const QPoint area = centreOf(*browser, "area");
+    QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(*browser, "link"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.Requests().isEmpty(); }, kBoundMs));
+
+    for (int dx = 0; dx < 50; dx += 5)
+    {
+        QMouseEvent move(QEvent::MouseMove, area + QPoint(dx, 0), input->mapToGlobal(area + QPoint(dx, 0)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &move);
+        QTest::qWait(20);
+    }
+    EXPECT_NE(evaluate(*browser, QStringLiteral("document.title")).toString().toStdString(), "handler ran");
+    EXPECT_EQ(sink.Datagrams(), 0);
+    browser->Stop();
 }
 
 // Web pages keep their scripts; the same control going back to a page from a file runs
