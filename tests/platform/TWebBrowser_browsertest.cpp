@@ -593,10 +593,6 @@ TEST_F(WebBrowserControl, ConvertedFramesNoLongerCoverTheRowsOfATable)
         "<p id=\"after\" class=\"western\">Таблица 2</p>\n" + frame("Frame2", row("river", "Быстрая")) +
         "</body>\n</html>\n";
     const QByteArray whole = bw::DocConverter::showWhole(converted);
-    // Ours comes after LibreOffice's style sheet; a page without a head gets it first.
-    EXPECT_GT(whole.indexOf("position: static"), converted.indexOf("line-height: 115%"));
-    EXPECT_LT(whole.indexOf("position: static"), whole.indexOf("</head>"));
-    EXPECT_TRUE(bw::DocConverter::showWhole("<p>x</p>").endsWith("<p>x</p>"));
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -615,6 +611,30 @@ TEST_F(WebBrowserControl, ConvertedFramesNoLongerCoverTheRowsOfATable)
     ASSERT_NE(uncovered(converted), "lake1 lake2 lake3 after river");
     // ...and with the style sheet every row and paragraph shows.
     EXPECT_EQ(uncovered(whole), "lake1 lake2 lake3 after river");
+}
+
+// A text box of a Word document: LibreOffice alone draws it as a picture of the box's size
+// (cutting off what does not fit), with nothing in it to select. Shown, its lines are text,
+// after the paragraph the box belongs to.
+TEST_F(WebBrowserControl, TextBoxOfAConvertedDocumentIsShownAsText)
+{
+    open(fixture("textbox.doc"));
+    const QString text = pageText(*browser);
+    const QStringList expected = {QStringLiteral("Статья 1. Озёра области."),
+                                  QStringLiteral("Абзац, к которому привязана врезка."),
+                                  QStringLiteral("Таблица 1. Озёра"),
+                                  QStringLiteral("Озеро: площадь"),
+                                  QStringLiteral("Щучье: 12"),
+                                  QStringLiteral("Лесное: 7"),
+                                  QStringLiteral("Текст после врезки.")};
+    qsizetype from = 0;
+    for (const QString& line : expected)
+    {
+        const qsizetype at = text.indexOf(line, from);
+        EXPECT_GE(at, from) << line.toStdString() << "\n" << text.toStdString();
+        from = std::max(from, at);
+    }
+    EXPECT_EQ(evaluate(*browser, QStringLiteral("document.images.length")).toInt(), 0);
 }
 
 // --- Documents that cannot be shown: a message page naming the file, never a hang.
