@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineHistoryItem>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -114,7 +115,21 @@ protected:
         // server's redirect of a navigation under way is followed.
         if (type == NavigationTypeRedirect && m_target.isLocalFile())
             return false;
-        prepareFor(url);
+        // A step back or forward to a page without scripts is made again once the engine
+        // has the setting, so the page never meets the scripts of the one before.
+        if (prepareFor(url) && type == NavigationTypeBackForward && !runsScripts(url))
+        {
+            // The engine may already count the step as made: the entry is then the current one.
+            for (const QWebEngineHistoryItem& item :
+                 {history()->currentItem(), history()->backItem(), history()->forwardItem()})
+            {
+                if (item.isValid() && item.url() == url)
+                {
+                    QTimer::singleShot(1, this, [this, item] { history()->goToItem(item); });
+                    return false;
+                }
+            }
+        }
         return true;
     }
 
