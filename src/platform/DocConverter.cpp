@@ -111,8 +111,9 @@ bool isParagraph(const XmlNode& node)
     return node.name == QLatin1String("text:p") || node.name == QLatin1String("text:h");
 }
 
-// The text of one box goes after the paragraph it is anchored in (or after the frame itself
-// when it stands in the body, anchored to the page).
+// The text of one box goes just before the paragraph it is anchored in (or in place of the
+// frame when it stands in the body, anchored to the page): a Word table that text flows
+// around is anchored in the paragraph after it, so it comes back to its own place.
 void lift(XmlNode* box)
 {
     const bool frame = box->name == QLatin1String("draw:text-box");
@@ -146,7 +147,6 @@ void lift(XmlNode* box)
                            [anchor](const auto& child) { return child.get() == anchor; });
     if (at == host->children.end())
         return;
-    ++at;
     for (auto& node : moving)
     {
         node->parent = host;

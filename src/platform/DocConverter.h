@@ -51,9 +51,9 @@ public:
     static QByteArray showWhole(const QByteArray& html);
 
     // A flat XML document (.fodt) with the content of every text box (a frame's or a
-    // drawing shape's text) moved out of it: after the paragraph the box is anchored in,
-    // in its order; a text frame goes, a shape keeps its drawing. Empty when the text is
-    // not well-formed XML.
+    // drawing shape's text) moved out of it: just before the paragraph the box is anchored
+    // in, in its order; a text frame goes, a shape keeps its drawing. Empty when the text
+    // is not well-formed XML.
     static QByteArray liftTextBoxes(const QByteArray& flatXml);
 
 Q_SIGNALS:

@@ -31,7 +31,7 @@ QByteArray bodyOf(const QByteArray& document)
     return document.mid(from + 13, to - from - 13).trimmed();
 }
 
-TEST(DocConverterTextBoxes, TheirContentFollowsTheParagraphTheyAreAnchoredIn)
+TEST(DocConverterTextBoxes, TheirContentComesJustBeforeTheParagraphTheyAreAnchoredIn)
 {
     struct Case
     {
@@ -45,25 +45,25 @@ TEST(DocConverterTextBoxes, TheirContentFollowsTheParagraphTheyAreAnchoredIn)
          "<text:p>Таблица 1</text:p><table:table><table:table-row><table:table-cell><text:p>Лесное</text:p>"
          "</table:table-cell></table:table-row></table:table></draw:text-box></draw:frame>после</text:p>"
          "<text:p>Дальше</text:p>",
-         "<text:p>До после</text:p><text:p>Таблица 1</text:p><table:table><table:table-row><table:table-cell>"
-         "<text:p>Лесное</text:p></table:table-cell></table:table-row></table:table><text:p>Дальше</text:p>"},
+         "<text:p>Таблица 1</text:p><table:table><table:table-row><table:table-cell><text:p>Лесное</text:p>"
+         "</table:table-cell></table:table-row></table:table><text:p>До после</text:p><text:p>Дальше</text:p>"},
         {"blanks between spans stay",
          "<text:p><text:span>a</text:span> <text:span>b</text:span><draw:frame><draw:text-box>"
          "<text:p><text:span>c</text:span> <text:span>d</text:span></text:p></draw:text-box></draw:frame></text:p>",
-         "<text:p><text:span>a</text:span> <text:span>b</text:span></text:p><text:p><text:span>c</text:span> "
-         "<text:span>d</text:span></text:p>"},
-        {"a box in a box comes out after the outer box's text",
+         "<text:p><text:span>c</text:span> <text:span>d</text:span></text:p><text:p><text:span>a</text:span> "
+         "<text:span>b</text:span></text:p>"},
+        {"a box in a box comes out before the outer box's text",
          "<text:p>A<draw:frame><draw:text-box><text:p>B<draw:frame><draw:text-box><text:p>C</text:p>"
          "</draw:text-box></draw:frame></text:p></draw:text-box></draw:frame></text:p>",
-         "<text:p>A</text:p><text:p>B</text:p><text:p>C</text:p>"},
+         "<text:p>C</text:p><text:p>B</text:p><text:p>A</text:p>"},
         {"a frame anchored to the page stands in the body",
          "<draw:frame><draw:text-box><text:p>На странице</text:p></draw:text-box></draw:frame><text:p>Текст</text:p>",
          "<text:p>На странице</text:p><text:p>Текст</text:p>"},
         {"a shape keeps its drawing, its text leaves",
          "<text:p>X<draw:custom-shape><text:p>Подпись</text:p><draw:enhanced-geometry draw:type=\"rect\"/>"
          "</draw:custom-shape></text:p>",
-         "<text:p>X<draw:custom-shape><draw:enhanced-geometry draw:type=\"rect\"/></draw:custom-shape></text:p>"
-         "<text:p>Подпись</text:p>"},
+         "<text:p>Подпись</text:p>"
+         "<text:p>X<draw:custom-shape><draw:enhanced-geometry draw:type=\"rect\"/></draw:custom-shape></text:p>"},
         {"a frame with a picture stays",
          "<text:p><draw:frame><draw:image xlink:href=\"a.png\"/></draw:frame></text:p>",
          "<text:p><draw:frame><draw:image xlink:href=\"a.png\"/></draw:frame></text:p>"},

@@ -615,17 +615,17 @@ TEST_F(WebBrowserControl, ConvertedFramesNoLongerCoverTheRowsOfATable)
 
 // A text box of a Word document: LibreOffice alone draws it as a picture of the box's size
 // (cutting off what does not fit), with nothing in it to select. Shown, its lines are text,
-// after the paragraph the box belongs to.
+// just before the paragraph the box belongs to.
 TEST_F(WebBrowserControl, TextBoxOfAConvertedDocumentIsShownAsText)
 {
     open(fixture("textbox.doc"));
     const QString text = pageText(*browser);
     const QStringList expected = {QStringLiteral("Статья 1. Озёра области."),
-                                  QStringLiteral("Абзац, к которому привязана врезка."),
                                   QStringLiteral("Таблица 1. Озёра"),
                                   QStringLiteral("Озеро: площадь"),
                                   QStringLiteral("Щучье: 12"),
                                   QStringLiteral("Лесное: 7"),
+                                  QStringLiteral("Абзац, к которому привязана врезка."),
                                   QStringLiteral("Текст после врезки.")};
     qsizetype from = 0;
     for (const QString& line : expected)
