@@ -1,7 +1,6 @@
 #include "platform/DocConverter.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -9,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 

@@ -2,9 +2,10 @@
 // which the browser can show. It does so in two runs: first into its own flat XML format,
 // where the text of text boxes is moved into the text beside them (LibreOffice would write
 // a text box as a picture of its own size, cutting off what does not fit and leaving
-// nothing to select), then from there into HTML. One conversion at a time per converter, run in the
-// background so the window stays responsive; each converter keeps its own LibreOffice
-// profile, so parallel conversions (other pages, other processes) never collide.
+// nothing to select), then from there into HTML. One conversion at a time per converter,
+// run in the background so the window stays responsive; each converter keeps its own
+// LibreOffice profile, so parallel conversions (other pages, other processes) never
+// collide.
 #pragma once
 
 #include <QObject>

@@ -1,6 +1,7 @@
 // The browser control over the real engine: every kind of source opens and gives its text
 // back through the page and the clipboard, PDF text is selected with the mouse, history,
-// zoom, new windows, and documents that cannot be shown.
+// zoom, new windows, untrusted pages, converted documents that hide nothing, and documents
+// that cannot be shown.
 #include "platform/DocConverter.h"
 #include "platform/TWebBrowser.h"
 #include "support/LocalListener.h"
