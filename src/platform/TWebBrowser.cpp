@@ -106,14 +106,26 @@ public:
         return true;
     }
 
+    // Told of every navigation of the main frame: whether it goes ahead.
+    std::function<void(bool accepted)> mainFrameNavigation;
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (!isMainFrame)
             return true;
-        // A page from a file moving itself (a refresh in its head) goes nowhere; a web
-        // server's redirect of a navigation under way is followed.
-        if (type == NavigationTypeRedirect && m_target.isLocalFile())
+        const bool accepted = decide(url, type);
+        if (mainFrameNavigation)
+            mainFrameNavigation(accepted);
+        return accepted;
+    }
+
+private:
+    bool decide(const QUrl& url, NavigationType type)
+    {
+        // A page from a file moving itself (a refresh in its head) or sending a form goes
+        // nowhere; a web server's redirect of a navigation under way is followed.
+        if ((type == NavigationTypeRedirect || type == NavigationTypeFormSubmitted) && m_target.isLocalFile())
             return false;
         // A step back or forward to a page without scripts is made again once the engine
         // has the setting, so the page never meets the scripts of the one before.
@@ -133,7 +145,6 @@ protected:
         return true;
     }
 
-private:
     QUrl m_target;  // the document the main frame shows or is loading
 };
 
@@ -176,6 +187,19 @@ TWebBrowser::TWebBrowser(QWidget* parent)
 
     QWebEnginePage* page = m_view->page();
     connect(page, &QWebEnginePage::loadStarted, this, &TWebBrowser::loadStarted);
+    // The engine reports the start and end of a navigation the page refused (a local page
+    // moving itself) like those of a real one, or only its start, after which it may not
+    // report the next start: a navigation that goes ahead counts as started.
+    m_page->mainFrameNavigation = [this](bool accepted) {
+        if (!accepted)
+        {
+            m_refused = true;
+            return;
+        }
+        m_refused = false;
+        m_refusedFinish = false;
+        loadStarted();
+    };
     connect(page, &QWebEnginePage::loadProgress, this, [this](int progress) {
         Q_EMIT ProgressChange(progress, 100);
     });
@@ -425,6 +449,12 @@ QString TWebBrowser::TempFolder() const
 
 void TWebBrowser::loadStarted()
 {
+    if (m_refused)
+    {
+        m_refused = false;
+        m_refusedFinish = true;
+        return;
+    }
     m_navPending = false;
     m_loading = true;
     emitCommandState();
@@ -432,6 +462,11 @@ void TWebBrowser::loadStarted()
 
 void TWebBrowser::loadFinished(bool)
 {
+    if (m_refusedFinish)
+    {
+        m_refusedFinish = false;
+        return;
+    }
     m_loading = false;
     if (m_navPending)
         return;  // a load that a newer navigation replaced

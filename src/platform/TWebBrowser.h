@@ -133,6 +133,8 @@ private:
 
     bool m_navPending = false;  // Navigate asked, the engine has not started yet
     bool m_loading = false;     // between the engine's load start and finish
+    bool m_refused = false;         // the page refused a navigation; its start is not a load
+    bool m_refusedFinish = false;   // the end the engine may report for that navigation
     QUrl m_converting;          // the document LibreOffice is working on
 
     QHash<QUrl, QUrl> m_originals;  // shown substitute page -> location navigated to

@@ -409,8 +409,8 @@ TEST_F(WebBrowserControl, ConvertedDocumentsShowTheirPictures)
 
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
-// load, on a timer or from a click on plain text, a refresh, a prefetch, remote pictures
-// and styles, a ping. The operator then clicks a link that opens a new window: it loads in
+// load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
+// pictures, styles and fonts, a ping. The operator then clicks a link that opens a new window: it loads in
 // the same tab and is the only thing the listener ever hears.
 TEST_F(WebBrowserControl, HostileLocalPageReachesNothingButTheLinkTheOperatorClicks)
 {
@@ -434,6 +434,7 @@ TEST_F(WebBrowserControl, HostileLocalPageReachesNothingButTheLinkTheOperatorCli
 <img src="%1image.png"><iframe src="%1frame"></iframe><object data="%1object"></object>
 <video src="%1video.mp4" autoplay></video>
 <iframe id="own" src="secret.txt"></iframe><iframe id="other" src="%3"></iframe>
+<form action="%1form" method="post"><input name="d" value="page data"><button id="send">Отправить</button></form>
 <p><a id="link" href="%1clicked" target="_blank" ping="%1ping">Ссылка в новом окне</a></p>
 <script>
 document.title = 'scripts ran';
@@ -471,6 +472,7 @@ document.getElementById('text').addEventListener('click', function() {
     const QString page = writeFile(dir.filePath(QStringLiteral("page/hostile.html")), html.toUtf8());
 
     QSignalSpy newWindow(browser.get(), &TWebBrowser::NewWindow);
+    QSignalSpy loads(browser.get(), &TWebBrowser::DocumentComplete);
     open(page);
     EXPECT_EQ(browser->WebView()->title().toStdString(), "hostile");
     // The frames show nothing of either file.
@@ -481,9 +483,11 @@ document.getElementById('text').addEventListener('click', function() {
                                .toString();
     EXPECT_FALSE(frames.contains(QLatin1String("TOPSECRET"))) << frames.toStdString();
 
-    // A click on the plain text, as the operator makes when selecting.
+    // A click on the plain text, as the operator makes when selecting, and one on the
+    // page's button that would send its form.
     QWidget* input = browser->WebView()->focusProxy();
     QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(*browser, "text"));
+    QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(*browser, "send"));
 
     // The operator's own click on the link: heard by the listener, loaded in this control.
     QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
@@ -498,6 +502,9 @@ document.getElementById('text').addEventListener('click', function() {
     ASSERT_EQ(newWindow.count(), 1);
     EXPECT_EQ(newWindow.at(0).at(0).toUrl(), QUrl(sink.Url(QStringLiteral("clicked"))));
     EXPECT_EQ(browser->LocationURL(), sink.Url(QStringLiteral("clicked")));
+    // The refused refresh and form were no loads: two documents came, and nothing is busy.
+    EXPECT_EQ(loads.count(), 2);
+    EXPECT_FALSE(browser->Busy());
 }
 
 // While the operator's link to a web page loads, the page being left still shows and takes
