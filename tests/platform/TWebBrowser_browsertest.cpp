@@ -410,8 +410,9 @@ TEST_F(WebBrowserControl, ConvertedDocumentsShowTheirPictures)
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
-// pictures, styles and fonts, a ping. The operator then clicks a link that opens a new window: it loads in
-// the same tab and is the only thing the listener ever hears.
+// pictures, styles and fonts, a ping, and scripts run as the page is left. The operator
+// then clicks a link that opens a new window: it loads in the same tab and is the only
+// thing the listener ever hears.
 TEST_F(WebBrowserControl, HostileLocalPageReachesNothingButTheLinkTheOperatorClicks)
 {
     bw::test::LocalListener sink;
