@@ -575,8 +575,9 @@ TEST_F(WebBrowserControl, ScriptsRunOnWebPagesOnly)
 }
 
 // --- Converted documents hide no text. LibreOffice writes a frame (a table that text
-// flows around, a text box) as an absolutely placed white box at its paragraph's place:
-// the next frame covers the lower rows of the table before it.
+// flows around, a text box) as an absolutely placed white box (a span or a div) at its
+// paragraph's place: where the box keeps its content, the next frame covers the lower
+// rows of the table before it.
 
 TEST_F(WebBrowserControl, ConvertedFramesNoLongerCoverTheRowsOfATable)
 {
