@@ -2,11 +2,167 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
+
+namespace {
+
+// Just enough of an XML tree to move elements about and write the document back with every
+// blank of its text kept (names are kept as written, prefixes and all).
+struct XmlNode
+{
+    QXmlStreamReader::TokenType kind = QXmlStreamReader::StartElement;
+    QString name;  // element name, or the target of a processing instruction
+    QXmlStreamAttributes attributes;
+    QString text;  // characters, comment or processing-instruction data
+    XmlNode* parent = nullptr;
+    std::vector<std::unique_ptr<XmlNode>> children;
+};
+
+std::unique_ptr<XmlNode> readXml(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    auto root = std::make_unique<XmlNode>();
+    XmlNode* current = root.get();
+    while (!reader.atEnd())
+    {
+        switch (reader.readNext())
+        {
+        case QXmlStreamReader::StartElement:
+        {
+            auto node = std::make_unique<XmlNode>();
+            node->name = reader.qualifiedName().toString();
+            node->attributes = reader.attributes();
+            node->parent = current;
+            current->children.push_back(std::move(node));
+            current = current->children.back().get();
+            break;
+        }
+        case QXmlStreamReader::EndElement: current = current->parent; break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        {
+            auto node = std::make_unique<XmlNode>();
+            node->kind = reader.tokenType();
+            node->name = reader.processingInstructionTarget().toString();
+            node->text = reader.tokenType() == QXmlStreamReader::ProcessingInstruction
+                             ? reader.processingInstructionData().toString()
+                             : reader.text().toString();
+            node->parent = current;
+            current->children.push_back(std::move(node));
+            break;
+        }
+        default: break;
+        }
+    }
+    if (reader.hasError())
+        return nullptr;
+    return root;
+}
+
+void writeNode(QXmlStreamWriter& writer, const XmlNode& node)
+{
+    switch (node.kind)
+    {
+    case QXmlStreamReader::StartElement:
+        writer.writeStartElement(node.name);
+        for (const QXmlStreamAttribute& attribute : node.attributes)
+            writer.writeAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+        for (const auto& child : node.children)
+            writeNode(writer, *child);
+        writer.writeEndElement();
+        break;
+    case QXmlStreamReader::Characters: writer.writeCharacters(node.text); break;
+    case QXmlStreamReader::Comment: writer.writeComment(node.text); break;
+    case QXmlStreamReader::ProcessingInstruction: writer.writeProcessingInstruction(node.name, node.text); break;
+    default: break;
+    }
+}
+
+void collect(XmlNode& node, std::vector<XmlNode*>& boxes)
+{
+    if (node.kind != QXmlStreamReader::StartElement)
+        return;
+    const bool shapeWithText =
+        node.name == QLatin1String("draw:custom-shape") &&
+        std::any_of(node.children.begin(), node.children.end(), [](const auto& child) {
+            return child->name == QLatin1String("text:p") || child->name == QLatin1String("text:list");
+        });
+    if (node.name == QLatin1String("draw:text-box") || shapeWithText)
+        boxes.push_back(&node);
+    for (const auto& child : node.children)
+        collect(*child, boxes);
+}
+
+bool isParagraph(const XmlNode& node)
+{
+    return node.name == QLatin1String("text:p") || node.name == QLatin1String("text:h");
+}
+
+// The text of one box goes just before the paragraph it is anchored in (or in place of the
+// frame when it stands in the body, anchored to the page): a Word table that text flows
+// around is anchored in the paragraph after it, so it comes back to its own place.
+void lift(XmlNode* box)
+{
+    const bool frame = box->name == QLatin1String("draw:text-box");
+    XmlNode* holder = frame ? box->parent : box;  // what stays or goes
+    if (!holder || !holder->parent)
+        return;
+    XmlNode* anchor = holder;
+    while (anchor->parent && !isParagraph(*anchor))
+        anchor = anchor->parent;
+    if (!anchor->parent || anchor->parent->kind != QXmlStreamReader::StartElement || anchor->parent->name.isEmpty())
+        anchor = holder;
+    XmlNode* host = anchor->parent;
+    if (!host)
+        return;
+
+    // Collect what moves first, then move it.
+    std::vector<std::unique_ptr<XmlNode>> moving;
+    auto& inside = box->children;
+    for (auto it = inside.begin(); it != inside.end();)
+    {
+        const XmlNode& child = **it;
+        if (frame || isParagraph(child) || child.name == QLatin1String("text:list"))
+        {
+            moving.push_back(std::move(*it));
+            it = inside.erase(it);
+        }
+        else
+            ++it;
+    }
+    auto at = std::find_if(host->children.begin(), host->children.end(),
+                           [anchor](const auto& child) { return child.get() == anchor; });
+    if (at == host->children.end())
+        return;
+    for (auto& node : moving)
+    {
+        node->parent = host;
+        at = host->children.insert(at, std::move(node));
+        ++at;
+    }
+    if (frame)
+    {
+        XmlNode* gone = holder;
+        auto& siblings = gone->parent->children;
+        siblings.erase(std::find_if(siblings.begin(), siblings.end(),
+                                    [gone](const auto& child) { return child.get() == gone; }));
+    }
+}
+
+}  // namespace
 
 namespace bw {
 
@@ -51,21 +207,34 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
         fail(tr("Не удалось создать временную папку для преобразования."));
         return;
     }
-    // LibreOffice names its output after the source, without the last extension.
-    m_expectedHtml = QDir(outDir).filePath(QFileInfo(sourcePath).completeBaseName() + QStringLiteral(".html"));
+    // LibreOffice names its output after its input, without the last extension.
+    const QString base = QDir(outDir).filePath(QFileInfo(sourcePath).completeBaseName());
+    m_expectedFlat = base + QStringLiteral(".fodt");
+    m_expectedHtml = base + QStringLiteral(".html");
+    QFile::remove(m_expectedFlat);
     QFile::remove(m_expectedHtml);
+    m_programPath = program;
+    m_outDir = outDir;
+    m_profileDir = profileDir;
+    m_stage = Stage::ToFlat;
+    // One time limit for both runs.
+    m_timer.start(m_timeoutMs);
+    runOffice(QStringLiteral("fodt"), sourcePath);
+}
 
+void DocConverter::runOffice(const QString& format, const QString& input)
+{
     m_process = new QProcess(this);
-    m_process->setProgram(program);
+    m_process->setProgram(m_programPath);
     m_process->setArguments({
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
-        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(QUrl::FullyEncoded),
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profileDir).toString(QUrl::FullyEncoded),
         QStringLiteral("--convert-to"),
-        QStringLiteral("html"),
+        format,
         QStringLiteral("--outdir"),
-        outDir,
-        sourcePath,
+        m_outDir,
+        input,
     });
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // soffice starts further processes; a group of their own lets a timeout kill them all.
@@ -78,7 +247,6 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
         cancel();
         fail(tr("Не удалось запустить LibreOffice: %1").arg(why));
     });
-    m_timer.start(m_timeoutMs);
     m_process->start();
 }
 
@@ -96,7 +264,6 @@ void DocConverter::cancel()
 
 void DocConverter::processFinished()
 {
-    m_timer.stop();
     const QString output = QString::fromLocal8Bit(m_process->readAll()).trimmed();
     const bool normalExit = m_process->exitStatus() == QProcess::NormalExit;
     m_process->disconnect(this);
@@ -104,17 +271,95 @@ void DocConverter::processFinished()
     m_process = nullptr;
 
     // soffice exits with 0 also when it could not read the source: only the file counts.
-    const QFileInfo html(m_expectedHtml);
-    if (normalExit && html.exists() && html.size() > 0)
+    const QString& expected = m_stage == Stage::ToFlat ? m_expectedFlat : m_expectedHtml;
+    const QFileInfo written(expected);
+    if (!normalExit || !written.exists() || written.size() == 0)
     {
-        Q_EMIT finished(true, m_expectedHtml, QString());
+        m_timer.stop();
+        QString error = tr("LibreOffice не смог преобразовать документ.");
+        const QString lastLine = output.section(QLatin1Char('\n'), -1).trimmed();
+        if (!lastLine.isEmpty())
+            error += QLatin1Char(' ') + lastLine;
+        fail(error);
         return;
     }
-    QString error = tr("LibreOffice не смог преобразовать документ.");
-    const QString lastLine = output.section(QLatin1Char('\n'), -1).trimmed();
-    if (!lastLine.isEmpty())
-        error += QLatin1Char(' ') + lastLine;
-    fail(error);
+    if (m_stage == Stage::ToFlat)
+    {
+        // The document as LibreOffice holds it, with its text boxes in the text; then HTML.
+        // Written as LibreOffice wrote it when it cannot be read back.
+        QFile flat(m_expectedFlat);
+        if (flat.open(QIODevice::ReadOnly))
+        {
+            const QByteArray lifted = liftTextBoxes(flat.readAll());
+            flat.close();
+            if (!lifted.isEmpty())
+                replaceFile(m_expectedFlat, lifted);
+        }
+        m_stage = Stage::ToHtml;
+        runOffice(QStringLiteral("html"), m_expectedFlat);
+        return;
+    }
+    m_timer.stop();
+    // Shown as LibreOffice wrote it when the style sheet cannot be added.
+    QFile html(m_expectedHtml);
+    if (html.open(QIODevice::ReadOnly))
+    {
+        const QByteArray whole = showWhole(html.readAll());
+        html.close();
+        replaceFile(m_expectedHtml, whole);
+    }
+    QFile::remove(m_expectedFlat);
+    Q_EMIT finished(true, m_expectedHtml, QString());
+}
+
+void DocConverter::replaceFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
+        out.commit();
+}
+
+QByteArray DocConverter::showWhole(const QByteArray& html)
+{
+    static const QByteArray sheet =
+        "<style type=\"text/css\">\n"
+        "\t[style*=\"position: absolute\"], [style*=\"position:absolute\"], [style*=\"position: fixed\"],\n"
+        "\t[style*=\"position:fixed\"] { position: static !important; display: block !important;\n"
+        "\t\theight: auto !important; }\n"
+        "\tdiv, span, p, table, tbody, tr, td, th { max-height: none !important; overflow: visible !important; }\n"
+        "\tdiv, span, p { height: auto !important; }\n"
+        "</style>\n";
+    // After LibreOffice's own style sheet, so ours wins where both speak.
+    qsizetype at = html.indexOf("</head>");
+    if (at < 0)
+        at = html.indexOf("</HEAD>");
+    if (at < 0)
+        return sheet + html;
+    QByteArray whole = html;
+    whole.insert(at, sheet);
+    return whole;
+}
+
+QByteArray DocConverter::liftTextBoxes(const QByteArray& flatXml)
+{
+    const std::unique_ptr<XmlNode> root = readXml(flatXml);
+    if (!root)
+        return {};
+    std::vector<XmlNode*> boxes;
+    for (const auto& child : root->children)
+        collect(*child, boxes);
+    // In document order: a box inside a box has moved out with its paragraph before its
+    // own turn comes.
+    for (XmlNode* box : boxes)
+        lift(box);
+
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument();
+    for (const auto& child : root->children)
+        writeNode(writer, *child);
+    writer.writeEndDocument();
+    return out;
 }
 
 void DocConverter::timedOut()

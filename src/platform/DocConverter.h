@@ -1,7 +1,11 @@
 // Word and RTF documents for the browser control: LibreOffice converts them to HTML,
-// which the browser can show. One conversion at a time per converter, run in the
-// background so the window stays responsive; each converter keeps its own LibreOffice
-// profile, so parallel conversions (other pages, other processes) never collide.
+// which the browser can show. It does so in two runs: first into its own flat XML format,
+// where the text of text boxes is moved into the text beside them (LibreOffice would write
+// a text box as a picture of its own size, cutting off what does not fit and leaving
+// nothing to select), then from there into HTML. One conversion at a time per converter,
+// run in the background so the window stays responsive; each converter keeps its own
+// LibreOffice profile, so parallel conversions (other pages, other processes) never
+// collide.
 #pragma once
 
 #include <QObject>
@@ -39,12 +43,33 @@ public:
     void cancel();
     bool isRunning() const { return m_process != nullptr; }
 
+    // The converted page with a style sheet of ours that keeps all of its text in view:
+    // LibreOffice writes frames (a Word table that text flows around, a text box) as
+    // absolutely placed boxes with a white background, each at its paragraph's place, so
+    // a later frame covers the lower rows of an earlier table; fixed heights and hidden
+    // overflow clip what does not fit. Every frame goes into the flow of the text and
+    // grows with what it holds. Applied to every successful conversion.
+    static QByteArray showWhole(const QByteArray& html);
+
+    // A flat XML document (.fodt) with the content of every text box (a frame's or a
+    // drawing shape's text) moved out of it: just before the paragraph the box is anchored
+    // in, in its order; a text frame goes, a shape keeps its drawing. Empty when the text
+    // is not well-formed XML.
+    static QByteArray liftTextBoxes(const QByteArray& flatXml);
+
 Q_SIGNALS:
     // ok: htmlPath names the converted page. Otherwise error says why, in words for the
     // operator.
     void finished(bool ok, const QString& htmlPath, const QString& error);
 
 private:
+    enum class Stage
+    {
+        ToFlat,
+        ToHtml,
+    };
+    void runOffice(const QString& format, const QString& input);
+    static void replaceFile(const QString& path, const QByteArray& bytes);
     void processFinished();
     void timedOut();
     void fail(const QString& error);
@@ -56,6 +81,11 @@ private:
     QTimer m_timer;
     quint64 m_run = 0;  // counts starts and cancels, to drop results of older runs
     QString m_source;
+    QString m_programPath;
+    QString m_outDir;
+    QString m_profileDir;
+    Stage m_stage = Stage::ToFlat;
+    QString m_expectedFlat;
     QString m_expectedHtml;
 };
 

@@ -14,9 +14,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineHistoryItem>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <functional>
@@ -28,11 +31,129 @@ bool hasSuffix(const QString& path, const char* suffix)
     return QFileInfo(path).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
 }
 
+// Scripts run on web pages only. A page from a file (a source, a converted document, a
+// preview, an XML file, a message page) or made from text shows without them: without a
+// script a page cannot read a file, open a socket, a peer connection or a window, nor
+// send anything anywhere.
+bool runsScripts(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+using ResourceType = QWebEngineUrlRequestInfo::ResourceType;
+
+// What a page from a file may load besides itself: what it shows (images, style sheets,
+// fonts, media, its icon) from its own folder and the folders below it.
+bool localPageMayLoad(const QUrl& page, const QUrl& request, ResourceType type)
+{
+    switch (type)
+    {
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon: break;
+    default: return false;
+    }
+    if (!request.isLocalFile())
+        return false;
+    const QString folder = QFileInfo(page.toLocalFile()).absolutePath();
+    const QString target = QDir::cleanPath(request.toLocalFile());
+    return target.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+// Every request a page makes passes here; those of pages from files are held to
+// localPageMayLoad. What the operator navigates to is the page's own business.
+class LocalPageRequests : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl page = info.firstPartyUrl();
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !page.isLocalFile())
+            return;
+        if (!localPageMayLoad(page, info.requestUrl(), info.resourceType()))
+            info.block(true);
+    }
+};
+
 }  // namespace
+
+namespace bw {
+
+// The page of a browser control: switches scripts on or off with each document of the
+// main frame, and keeps a page from a file where it is.
+class SourcePage : public QWebEnginePage
+{
+public:
+    explicit SourcePage(QObject* parent) : QWebEnginePage(parent)
+    {
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        setUrlRequestInterceptor(new LocalPageRequests(this));
+    }
+
+    // Scripts as the document at url needs them; true when that changed the setting (the
+    // engine takes the change from the event loop, before any later timer).
+    bool prepareFor(const QUrl& url)
+    {
+        m_target = url;
+        const bool scripts = runsScripts(url);
+        if (settings()->testAttribute(QWebEngineSettings::JavascriptEnabled) == scripts)
+            return false;
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
+        return true;
+    }
+
+    // Told of every navigation of the main frame: whether it goes ahead.
+    std::function<void(bool accepted)> mainFrameNavigation;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true;
+        const bool accepted = decide(url, type);
+        if (mainFrameNavigation)
+            mainFrameNavigation(accepted);
+        return accepted;
+    }
+
+private:
+    bool decide(const QUrl& url, NavigationType type)
+    {
+        // A page from a file moving itself (a refresh in its head) or sending a form goes
+        // nowhere; a web server's redirect of a navigation under way is followed.
+        if ((type == NavigationTypeRedirect || type == NavigationTypeFormSubmitted) && m_target.isLocalFile())
+            return false;
+        // A step back or forward to a page without scripts is made again once the engine
+        // has the setting, so the page never meets the scripts of the one before.
+        if (prepareFor(url) && type == NavigationTypeBackForward && !runsScripts(url))
+        {
+            // The engine may already count the step as made: the entry is then the current one.
+            for (const QWebEngineHistoryItem& item :
+                 {history()->currentItem(), history()->backItem(), history()->forwardItem()})
+            {
+                if (item.isValid() && item.url() == url)
+                {
+                    QTimer::singleShot(1, this, [this, item] { history()->goToItem(item); });
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    QUrl m_target;  // the document the main frame shows or is loading
+};
+
+}  // namespace bw
 
 TWebBrowser::TWebBrowser(QWidget* parent)
     : QWidget(parent),
       m_view(new QWebEngineView(this)),
+      m_page(new bw::SourcePage(m_view)),
       m_converter(new bw::DocConverter(this)),
       m_home(QStringLiteral("about:blank"))
 {
@@ -40,13 +161,18 @@ TWebBrowser::TWebBrowser(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+    m_view->setPage(m_page);
+    m_deferredLoad.setSingleShot(true);
+    m_deferredLoad.setInterval(1);
+    connect(&m_deferredLoad, &QTimer::timeout, this, [this] { m_view->load(m_deferredUrl); });
 
     QWebEngineSettings* settings = m_view->settings();
-    // Pages opened as sources are not trusted. A local page shows its own images and styles
-    // but its scripts may not read other local files (each file is its own origin), nor
-    // read remote answers, nor open windows, nor reach the clipboard; a page may not ping
-    // on clicks nor pull insecure content into a secure one.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // Pages opened from files are not trusted (see SourcePage and LocalPageRequests): they
+    // run no scripts and load only what they show from their own folder, which needs the
+    // engine's file access for local content. Besides, no page reaches remote content
+    // from a local one, opens windows by script, reaches the clipboard, pings on clicks
+    // or pulls insecure content into a secure one.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -61,6 +187,19 @@ TWebBrowser::TWebBrowser(QWidget* parent)
 
     QWebEnginePage* page = m_view->page();
     connect(page, &QWebEnginePage::loadStarted, this, &TWebBrowser::loadStarted);
+    // The engine reports the start and end of a navigation the page refused (a local page
+    // moving itself) like those of a real one, or only its start, after which it may not
+    // report the next start: a navigation that goes ahead counts as started.
+    m_page->mainFrameNavigation = [this](bool accepted) {
+        if (!accepted)
+        {
+            m_refused = true;
+            return;
+        }
+        m_refused = false;
+        m_refusedFinish = false;
+        loadStarted();
+    };
     connect(page, &QWebEnginePage::loadProgress, this, [this](int progress) {
         Q_EMIT ProgressChange(progress, 100);
     });
@@ -97,6 +236,7 @@ void TWebBrowser::Navigate(const QString& urlOrPath)
 
 void TWebBrowser::Navigate(const QUrl& url)
 {
+    m_deferredLoad.stop();
     m_converter->cancel();
     m_converting.clear();
     // Busy from here until the engine has loaded what this navigation shows; a load that
@@ -127,6 +267,19 @@ void TWebBrowser::Navigate(const QUrl& url)
             m_converter->start(path, outDir, m_temp->filePath(QStringLiteral("lo-profile")));
             return;
         }
+    }
+    loadInView(url);
+}
+
+void TWebBrowser::loadInView(const QUrl& url)
+{
+    m_deferredLoad.stop();
+    // A document that needs the other script setting waits until the engine has it.
+    if (m_page->prepareFor(url))
+    {
+        m_deferredUrl = url;
+        m_deferredLoad.start();
+        return;
     }
     m_view->load(url);
 }
@@ -217,10 +370,13 @@ void TWebBrowser::GoHome()
 
 void TWebBrowser::Stop()
 {
+    m_deferredLoad.stop();
     m_converter->cancel();
     m_converting.clear();
     const bool wasBusy = Busy();
     m_view->stop();
+    // The settings prepared for a document that will not come go back to the one shown.
+    m_page->prepareFor(m_view->url());
     m_navPending = false;
     m_loading = false;
     if (wasBusy)
@@ -293,6 +449,12 @@ QString TWebBrowser::TempFolder() const
 
 void TWebBrowser::loadStarted()
 {
+    if (m_refused)
+    {
+        m_refused = false;
+        m_refusedFinish = true;
+        return;
+    }
     m_navPending = false;
     m_loading = true;
     emitCommandState();
@@ -300,9 +462,16 @@ void TWebBrowser::loadStarted()
 
 void TWebBrowser::loadFinished(bool)
 {
+    if (m_refusedFinish)
+    {
+        m_refusedFinish = false;
+        return;
+    }
     m_loading = false;
     if (m_navPending)
         return;  // a load that a newer navigation replaced
+    // A navigation that was stopped or failed leaves the page before it as it was.
+    m_page->prepareFor(m_view->url());
     emitCommandState();
     Q_EMIT DocumentComplete(location());
 }
@@ -322,7 +491,7 @@ void TWebBrowser::conversionFinished(bool ok, const QString& htmlPath, const QSt
 void TWebBrowser::showSubstitute(const QUrl& original, const QUrl& shown)
 {
     m_originals.insert(shown, original);
-    m_view->load(shown);
+    loadInView(shown);
 }
 
 void TWebBrowser::showMessage(const QUrl& original, const QString& message)

@@ -8,9 +8,16 @@
 // When a document cannot be shown (missing file, no LibreOffice, failed conversion) the
 // control shows a plain message page instead. The temporary folder goes with the control
 // or at the end of the application, whichever comes first.
+//
+// Pages opened from files are not trusted. They show the images, style sheets, fonts and
+// media of their own folder and the folders below it, and nothing else: their scripts do
+// not run, they load nothing from other folders or from the network, and they cannot move
+// themselves to another address. A link the operator clicks still goes where it points.
+// Web pages (http, https) run their scripts as in any browser.
 #pragma once
 
 #include <QHash>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -21,6 +28,7 @@ class QWebEngineView;
 
 namespace bw {
 class DocConverter;
+class SourcePage;
 }
 
 class TWebBrowser : public QWidget
@@ -105,6 +113,7 @@ private:
     void conversionFinished(bool ok, const QString& htmlPath, const QString& error);
     void showSubstitute(const QUrl& original, const QUrl& shown);
     void showMessage(const QUrl& original, const QString& message);
+    void loadInView(const QUrl& url);
     void emitCommandState();
     bool ensureTempFolder();
     void removeTempFolder();
@@ -112,6 +121,10 @@ private:
     QUrl location() const;
 
     QWebEngineView* m_view = nullptr;
+    bw::SourcePage* m_page = nullptr;
+    // A load held back until the engine has taken the script setting of its page.
+    QTimer m_deferredLoad;
+    QUrl m_deferredUrl;
     bw::DocConverter* m_converter = nullptr;
     std::unique_ptr<QTemporaryDir> m_temp;
     int m_tempSerial = 0;
@@ -120,6 +133,8 @@ private:
 
     bool m_navPending = false;  // Navigate asked, the engine has not started yet
     bool m_loading = false;     // between the engine's load start and finish
+    bool m_refused = false;         // the page refused a navigation; its start is not a load
+    bool m_refusedFinish = false;   // the end the engine may report for that navigation
     QUrl m_converting;          // the document LibreOffice is working on
 
     QHash<QUrl, QUrl> m_originals;  // shown substitute page -> location navigated to

@@ -1,17 +1,21 @@
 // A small web listener on 127.0.0.1 for browser tests: it records the request line of
 // every request a page makes, and either answers with an empty page or sends the start of
-// a reply and holds the connection open (a load that never ends). It stops with the test
-// (the sockets close when it goes) and only ever listens on the loopback address.
+// a reply and holds the connection open (a load that never ends). It also counts the
+// datagrams that reach the same port number over UDP (where peer-connection probes go).
+// It stops with the test (the sockets close when it goes) and only ever listens on the
+// loopback address.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkDatagram>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 namespace bw::test {
 
@@ -24,6 +28,14 @@ public:
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        m_udp.bind(QHostAddress::LocalHost, m_server.serverPort());
+        QObject::connect(&m_udp, &QUdpSocket::readyRead, &m_udp, [this] {
+            while (m_udp.hasPendingDatagrams())
+            {
+                m_udp.receiveDatagram();
+                ++m_datagrams;
+            }
+        });
     }
     ~LocalListener()
     {
@@ -33,7 +45,8 @@ public:
         m_server.close();
     }
 
-    bool IsListening() const { return m_server.isListening(); }
+    bool IsListening() const { return m_server.isListening() && m_udp.state() == QAbstractSocket::BoundState; }
+    quint16 Port() const { return m_server.serverPort(); }
     QString Url(const QString& path = {}) const
     {
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
@@ -41,6 +54,7 @@ public:
     // "GET /path HTTP/1.1" of every request, in the order they came.
     const QStringList& Requests() const { return m_requests; }
     int Connections() const { return m_connections; }
+    int Datagrams() const { return m_datagrams; }
 
 private:
     void accept()
@@ -68,6 +82,8 @@ private:
     }
 
     QTcpServer m_server;
+    QUdpSocket m_udp;
+    int m_datagrams = 0;
     QByteArray m_heldReply;
     int m_connections = 0;
     QStringList m_requests;
