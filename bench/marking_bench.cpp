@@ -6,9 +6,10 @@
 // grew per value (after a warm-up that fills the caches), what a stored value holds while
 // it is in the tree, and the undo steps left on the source page; asserts nothing.
 //
-// BM_PutAndDelete: each value is deleted right after it is stored.
+// BM_PutAndDelete: each value is stored, corrected in the value editor and deleted.
 // BM_StoreThenDelete: a tree full of values (one per field), then all of them deleted.
 #include "BenchIssue.h"
+#include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
 #include "platform/Application.h"
 #include "platform/Modal.h"
@@ -73,10 +74,18 @@ QByteArray sourceRtf()
 
 TPageSourceRTF* g_source = nullptr;
 
-// Every question of the session (the delete's confirmation) is answered with OK.
+// The operator's answers: the value editor turns the value's case and saves it, every
+// question (the delete's confirmation) is answered with OK.
 void answerOk()
 {
-    bw::setModalHandler([](bw::ModalRequest&) { return int(bw::IDOK); });
+    bw::setModalHandler([](bw::ModalRequest& r) {
+        if (r.kind == bw::ModalKind::Form && r.form == FormEdit) {
+            FormEdit->BitBtnCaseClick();
+            FormEdit->bbOkClick();
+            return FormEdit->ModalResult();
+        }
+        return int(bw::IDOK);
+    });
 }
 
 // Opens the source through "Открыть RTF", as the operator does.
@@ -108,6 +117,14 @@ TTreeNode* putParagraph(int n, const QString& key, int placeIndex)
     TTreeNode* value = FormInstrument->PutValue(nullptr, key, placeIndex, QString());
     settle();
     return value;
+}
+
+// The tree window's "Редактировать элемент" on a value: the value editor, saved.
+void editValue(TTreeNode* value)
+{
+    FormTree->CurrentTree()->Select(value);
+    FormTree->N_EditNodeClick(FormTree->N_EditNode);
+    settle();
 }
 
 // The tree window's "Удалить элемент" on the node (the question answered with OK).
@@ -151,12 +168,17 @@ void BM_PutAndDelete(benchmark::State& state)
         return;
     }
     const QString key = QStringLiteral("Заглавие [RUS]");
+    auto session = [&key](int n) {
+        TTreeNode* value = putParagraph(n, key, 169);
+        editValue(value);
+        deleteNode(value);
+    };
     for (int i = 0; i < kWarmUp; ++i)
-        deleteNode(putParagraph(i, key, 169));
+        session(i);
     const Baseline start;
     int n = 0;
     for (auto _ : state)
-        deleteNode(putParagraph(n++, key, 169));
+        session(n++);
     setCounters(state, n, start);
     FormMain->ClearProject();
     settle();
