@@ -187,5 +187,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormLinkList->bbSaveLinkParserClick();
 
     FormMain->ClearProject();
+
+    // The program runs its event loop between the operator's actions; this target has
+    // none, so it delivers here what the run posted and runs the timers that are due.
+    // Without this the queued signals of the editors' scroll bars (one for every change of
+    // a document's size, about a hundred a run) piled up run after run, about 11 KB a run,
+    // and the timers with which Qt trims its caches never fired.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return 0;
 }

@@ -64,6 +64,23 @@ void expandAll(QTreeWidgetItem* node)
         expandAll(node->child(i));
 }
 
+// Greys the selection of a rich-text source, so the operator sees what was taken. The grey
+// is the program's mark, not an edit of the operator's: while the page holds no edits of
+// the operator's to undo, it stays out of the page's undo history. Recorded, every capture
+// left a few undo steps behind for good (a long session piled up thousands), and Ctrl+Z
+// took the marks off. After an edit of the operator's the grey is recorded as any change,
+// so that history is never thrown away.
+void greyOutTaken(bw::TRichEdit* edit)
+{
+    QTextDocument* doc = edit->document();
+    const bool outOfHistory = doc->isUndoRedoEnabled() && !doc->isUndoAvailable() && !doc->isRedoAvailable();
+    if (outOfHistory)
+        doc->setUndoRedoEnabled(false);
+    edit->SetSelColor(0x808080);
+    if (outOfHistory)
+        doc->setUndoRedoEnabled(true);
+}
+
 // Expands the topmost of the node's two nearest ancestors above its parent (the category's
 // group, or the group's owner) with everything beneath it.
 void expandAround(TTreeNode* category)
@@ -120,7 +137,7 @@ QWidget* TFormInstrument::CopySelection()
             rtfPage->LastSelStart = edit->SelStart();
             rtfPage->LastSelLength = edit->SelLength();
             edit->CopyToClipboard();
-            edit->SetSelColor(0x808080);
+            greyOutTaken(edit);
         }
         SourceKind = -1;
         return nullptr;

@@ -197,6 +197,39 @@ TEST_F(Engine, RichTextSourceIsGreyedRememberedAndKeepsItsFormatting)
     delete page;
 }
 
+// The grey of a capture is the program's mark: it leaves no undo steps behind on a page the
+// operator has not edited (they piled up over a session), yet an operator's edit stays
+// undoable after captures.
+TEST_F(Engine, CapturesKeepTheSourcePagesUndoHistoryAsItWas)
+{
+    auto* page = new TPageSourceRTF(FormMain);
+    FormMain->PageControlSource->setCurrentIndex(FormMain->PageControlSource->addTab(page, "src.rtf"));
+    page->RichEdit->setHtml("<p>первый абзац <i>курсив</i></p><p>второй абзац</p>");
+    QTextDocument* doc = page->RichEdit->document();
+    auto capture = [&](int start, int length) {
+        page->RichEdit->SetSelection(start, length);
+        FormInstrument->sbVolumeMouseDown(nullptr);
+        QTextCursor c(doc);
+        c.setPosition(start + 1);
+        EXPECT_EQ(c.charFormat().foreground().color(), QColor(0x80, 0x80, 0x80));
+    };
+    capture(0, 20);
+    capture(21, 6);
+    EXPECT_EQ(doc->availableUndoSteps(), 0);
+    EXPECT_FALSE(doc->isUndoAvailable());
+    EXPECT_TRUE(doc->isUndoRedoEnabled());
+
+    // The operator types into the source; later captures do not take that edit away.
+    page->RichEdit->SetSelection(0, 0);
+    QTest::keyClicks(page->RichEdit, "X");
+    ASSERT_TRUE(doc->isUndoAvailable());
+    capture(22, 5);
+    while (doc->isUndoAvailable())
+        doc->undo();
+    EXPECT_EQ(page->RichEdit->RawText(), "первый абзац курсив\nвторой абзац");
+    delete page;
+}
+
 TEST_F(Engine, TextOnlyPastesThePlainText)
 {
     putOnClipboard("<b>жирный</b>", "жирный");
