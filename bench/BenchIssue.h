@@ -2,13 +2,20 @@
 // authors in two languages, with titles, abstracts, keywords, references and a file.
 #pragma once
 
+#include "platform/Application.h"
 #include "platform/Icons.h"
+#include "platform/Modal.h"
+#include "shell/AppForms.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitPageArticle.h"
 #include "shell/UnitTree.h"
 
 #include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <functional>
 
 #include <iterator>
 #include <random>
@@ -23,6 +30,34 @@ inline void PrepareEnvironment()
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Delivers what the program left for the event loop, as the loop does between two commands.
+inline void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The program's forms made as main() makes them, a start folder of their own, then
+// prepare(start folder) and the registered benchmarks; afterwards the project is cleared
+// and the forms destroyed.
+inline int RunWithForms(int argc, char** argv, const std::function<void(const QString&)>& prepare)
+{
+    PrepareEnvironment();
+    bw::TApplication app(argc, argv);
+    bw::CreateForms();
+    QTemporaryDir startDir;
+    FormMain->StartDir = startDir.path();
+    prepare(startDir.path());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bw::setModalHandler({});
+    FormMain->ClearProject();
+    bw::DestroyForms();
+    return 0;
 }
 
 

@@ -41,20 +41,10 @@ BENCHMARK(BM_JournalUnicodeRun)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    bench::PrepareEnvironment();
-    bw::TApplication app(argc, argv);
-    bw::CreateForms();
-    QTemporaryDir startDir;
-    FormMain->StartDir = startDir.path();
-    // The page of the work file without a browser; the confirmation is cancelled.
-    TFormError::MakeXmlPage = [](QWidget* owner) { return new QWidget(owner); };
-    bw::setModalHandler([](bw::ModalRequest& r) { return r.kind == bw::ModalKind::Form ? int(bw::mrCancel) : int(bw::IDOK); });
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bw::setModalHandler({});
-    FormMain->ClearProject();
-    bw::DestroyForms();
-    return 0;
+    return bench::RunWithForms(argc, argv, [](const QString&) {
+        // The page of the work file without a browser; the confirmation is cancelled.
+        TFormError::MakeXmlPage = [](QWidget* owner) { return new QWidget(owner); };
+        bw::setModalHandler(
+            [](bw::ModalRequest& r) { return r.kind == bw::ModalKind::Form ? int(bw::mrCancel) : int(bw::IDOK); });
+    });
 }

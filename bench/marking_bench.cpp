@@ -32,12 +32,6 @@ namespace {
 constexpr int kParagraphs = 300;
 constexpr int kWarmUp = 200;
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
 // Resident memory of the process in kilobytes.
 double residentKb()
 {
@@ -115,7 +109,7 @@ TTreeNode* putParagraph(int n, const QString& key, int placeIndex)
     FormInstrument->AppendMode = 0;
     FormInstrument->sbVolumeMouseDown(nullptr);
     TTreeNode* value = FormInstrument->PutValue(nullptr, key, placeIndex, QString());
-    settle();
+    bench::Settle();
     return value;
 }
 
@@ -124,7 +118,7 @@ void editValue(TTreeNode* value)
 {
     FormTree->CurrentTree()->Select(value);
     FormTree->N_EditNodeClick(FormTree->N_EditNode);
-    settle();
+    bench::Settle();
 }
 
 // The tree window's "Удалить элемент" on the node (the question answered with OK).
@@ -132,7 +126,7 @@ void deleteNode(TTreeNode* node)
 {
     FormTree->CurrentTree()->Select(node);
     FormTree->N_DelNodeClick(FormTree->N_DelNode);
-    settle();
+    bench::Settle();
 }
 
 // Bytes the heap has handed out and not had back (big blocks are mapped on their own).
@@ -181,7 +175,7 @@ void BM_PutAndDelete(benchmark::State& state)
         session(n++);
     setCounters(state, n, start);
     FormMain->ClearProject();
-    settle();
+    bench::Settle();
 }
 
 void BM_StoreThenDelete(benchmark::State& state)
@@ -221,7 +215,7 @@ void BM_StoreThenDelete(benchmark::State& state)
     // What a stored value costs while it is in the tree.
     state.counters["held_B/value"] = held / values;
     FormMain->ClearProject();
-    settle();
+    bench::Settle();
 }
 
 BENCHMARK(BM_PutAndDelete)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -231,20 +225,9 @@ BENCHMARK(BM_StoreThenDelete)->Arg(500)->Iterations(2)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    bench::PrepareEnvironment();
-    bw::TApplication app(argc, argv);
-    bw::CreateForms();
-    FormMain->show();
-    QTemporaryDir dir;
-    FormMain->StartDir = dir.path();
-    settle();
-
-    benchmark::Initialize(&argc, argv);
-    answerOk();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bw::setModalHandler({});
-    FormMain->ClearProject();
-    bw::DestroyForms();
-    return 0;
+    return bench::RunWithForms(argc, argv, [](const QString&) {
+        FormMain->show();
+        bench::Settle();
+        answerOk();
+    });
 }

@@ -4,6 +4,7 @@
 // including the events Qt posts for later (layouts), and closing a project of that size.
 // Prints the time and articles per second; asserts nothing.
 #include "BenchIssue.h"
+#include "export/UnitError.h"
 #include "platform/Application.h"
 #include "platform/Modal.h"
 #include "shell/AppForms.h"
@@ -22,12 +23,6 @@ QString projectPath(int articles)
     return g_dir + QStringLiteral("/issue%1.kiv").arg(articles);
 }
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
 // The file of the issue, written once per size by the program's own save.
 const QString& projectFile(int articles)
 {
@@ -37,7 +32,7 @@ const QString& projectFile(int articles)
         bench::BuildIssue(articles);
         FormMain->SaveProjectFile(projectPath(articles), QStringLiteral("Сохранение проекта ..."));
         FormMain->ClearProject();
-        settle();
+        bench::Settle();
         it = files.insert(articles, projectPath(articles));
     }
     return *it;
@@ -57,7 +52,7 @@ void BM_ProjectOpen(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         FormMain->ClearProject();
-        settle();
+        bench::Settle();
         state.ResumeTiming();
         // The open dialog answers with the file, the question for a source is cancelled.
         bw::setModalHandler([&file](bw::ModalRequest& r) {
@@ -68,7 +63,7 @@ void BM_ProjectOpen(benchmark::State& state)
             return r.kind == bw::ModalKind::OpenFile ? 0 : int(bw::IDOK);
         });
         FormMain->NOpenProjectClick(FormMain->NOpenProject);
-        settle();
+        bench::Settle();
     }
     bw::setModalHandler({});
     state.counters["pages"] = FormTree->PageControl1->count();
@@ -81,10 +76,10 @@ void BM_ProjectSave(benchmark::State& state)
     bench::BuildIssue(articles);
     FormMain->ProjectFileName = g_dir + QStringLiteral("/saved.kiv");
     FormMain->Modified = 1;
-    settle();
+    bench::Settle();
     for (auto _ : state) {
         FormMain->NSaveProjectClick(FormMain->NSaveProject);
-        settle();
+        bench::Settle();
     }
     state.counters["bytes"] = static_cast<double>(QFileInfo(FormMain->ProjectFileName).size());
     setArticleCounter(state, articles);
@@ -97,12 +92,12 @@ void BM_NewArticles(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         FormMain->ClearProject();
-        settle();
+        bench::Settle();
         state.ResumeTiming();
         // One click after the other, with the events of each click delivered in between.
         for (int i = 0; i < articles; ++i) {
             FormMain->NArticleNewClick(FormMain->NArticleNew);
-            settle();
+            bench::Settle();
         }
     }
     setArticleCounter(state, articles);
@@ -114,13 +109,13 @@ void BM_NewArticleOnProject(benchmark::State& state)
 {
     const int articles = static_cast<int>(state.range(0));
     bench::BuildIssue(articles);
-    settle();
+    bench::Settle();
     for (auto _ : state) {
         FormMain->NArticleNewClick(FormMain->NArticleNew);
-        settle();
+        bench::Settle();
     }
     FormMain->ClearProject();
-    settle();
+    bench::Settle();
 }
 
 void BM_ProjectClose(benchmark::State& state)
@@ -129,10 +124,10 @@ void BM_ProjectClose(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         bench::BuildIssue(articles);
-        settle();
+        bench::Settle();
         state.ResumeTiming();
         FormMain->ClearProject();
-        settle();
+        bench::Settle();
     }
     setArticleCounter(state, articles);
 }
@@ -149,19 +144,12 @@ BENCHMARK(BM_ProjectClose) BW_PROJECT_SIZES->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    bench::PrepareEnvironment();
-    bw::TApplication app(argc, argv);
-    bw::CreateForms();
-    FormMain->show();
-    QTemporaryDir dir;
-    g_dir = dir.path();
-    FormMain->StartDir = g_dir;
-    settle();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FormMain->ClearProject();
-    bw::DestroyForms();
-    return 0;
+    return bench::RunWithForms(argc, argv, [](const QString& startDir) {
+        g_dir = startDir;
+        FormMain->show();
+        bench::Settle();
+        TFormError::MakeXmlPage = [](QWidget* owner) { return new QWidget(owner); };
+        bw::setModalHandler(
+            [](bw::ModalRequest& r) { return r.kind == bw::ModalKind::Form ? int(bw::mrCancel) : int(bw::IDOK); });
+    });
 }
