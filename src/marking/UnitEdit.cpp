@@ -110,7 +110,7 @@ QString TFormEdit::LabelOf(const QString& text)
 {
     if (text.isEmpty())
         return kNoData;
-    QString label = text.size() > 35 ? text.left(35) + QChar(0x2026) : text;
+    QString label = bw::text::cutText(text, 35, QString(QChar(0x2026)));
     label.replace(QLatin1Char('\r'), QLatin1Char(' '));
     label.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return label;

@@ -247,7 +247,7 @@ QString TFormLink::NodeCaption(const QString& text)
 {
     if (text.isEmpty())
         return kNoData;
-    QString caption = text.size() > kCaptionLength ? text.left(kCaptionLength) + QStringLiteral("...") : text;
+    QString caption = bw::text::cutText(text, kCaptionLength, QStringLiteral("..."));
     caption.replace(QLatin1Char('\r'), QLatin1Char(' '));
     caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return caption;

@@ -144,6 +144,10 @@ TEST_F(Engine, LabelRule)
     struct Case { QString text; int trim; int sourceKind; QString label; QString stored; } cases[] = {
         {a35, 0, -1, a35, a35},
         {a35 + "b", 0, -1, a35 + QChar(0x2026), a35 + "b"},
+        // A character of two code units (an emoji, a mathematical letter) is never cut in half.
+        {a35.left(34) + "😀b", 0, -1, a35.left(34) + "😀" + QChar(0x2026), a35.left(34) + "😀b"},
+        {a35.left(34) + "😀", 0, -1, a35.left(34) + "😀", a35.left(34) + "😀"},
+        {a35.left(33) + "𝛼b", 0, -1, a35.left(33) + "𝛼" + QChar(0x2026), a35.left(33) + "𝛼b"},
         {"  первая\nвторая \n", 0, -1, "первая  вторая", "первая\nвторая"},
         {"   \n  ", 0, -1, "нет данных", ""},
         {"Иванов И.И.,", 1, -1, "Иванов И.И", "Иванов И.И"},

@@ -142,6 +142,8 @@ TEST(LinkCaption, CutsAt21CharactersAndKeepsOneLine)
         {"1234567890123456789012", "123456789012345678901..."},
         {"ab\r\ncd", "ab  cd"},
         {"12345678901234567890\r\nx", "12345678901234567890 ..."},
+        {"12345678901234567890😀x", "12345678901234567890😀..."},  // no half of a character
+        {"12345678901234567890😀", "12345678901234567890😀"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TFormLink::NodeCaption(QString::fromUtf8(c.text)).toStdString(), c.caption) << c.text;

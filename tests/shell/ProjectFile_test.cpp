@@ -290,6 +290,7 @@ TEST_F(ProjectFile, LabelsOutsideTheCodePageReadTheSameAfterReopening)
         {"Greek letters and a relation", QStringLiteral("α-частицы и β≥γ"), {}, {}},
         {"a long title that the label rule cuts",
          QStringLiteral("Распад µ-мезонов ≥ 3‰ событий с энергией 5 ГэВ и более"), {}, {}},
+        {"an emoji where the label rule cuts", QString(34, QChar(0x436)) + QStringLiteral("😀 конец"), {}, {}},
         {"a value on two lines", QStringLiteral("Спектр β\nи γ-излучения"), {}, {}},
         {"a question at the end of the value", QStringLiteral("Что такое β-распад?"), {}, {}},
         {"a real question mark", QStringLiteral("Кто виноват?"), {}, {}},

@@ -7,6 +7,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <algorithm>
 #include <vector>
 
 namespace bw::text {
@@ -230,6 +231,16 @@ bool flattenTables(QTextDocument* doc, QChar cellSeparator)
     doc->clear();
     QTextCursor(doc).insertFragment(QTextDocumentFragment(&flat));
     return true;
+}
+
+QString cutText(const QString& text, qsizetype length, const QString& mark)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype cut = std::max<qsizetype>(length, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+        ++cut;
+    return cut < text.size() ? text.left(cut) + mark : text;
 }
 
 }  // namespace bw::text

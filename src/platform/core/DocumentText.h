@@ -30,4 +30,10 @@ bool flattenTables(QTextDocument* doc, QChar cellSeparator);
 // the text flavour is taken instead. False when there is no text flavour to take.
 bool isPlainTextAsHtml(const QString& html, const QString& plain);
 
+// The text cut after `length` code units, with `mark` (an ellipsis) after the cut; a text
+// that is no longer comes back as it is. A character outside the basic plane (an emoji, a
+// mathematical letter copied from a PDF) takes two code units: a cut in its middle keeps
+// it whole, since half of one shows as a broken glyph.
+QString cutText(const QString& text, qsizetype length, const QString& mark);
+
 }  // namespace bw::text
