@@ -347,7 +347,8 @@ TEST(FileWriter, ReasonsAreRussianWhateverTheSystemLanguage)
     // Every reason a save or a copy can meet has its Russian text; anything else keeps the
     // system's own.
     for (const int code : {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, ENAMETOOLONG, ENOENT, ENOTDIR, EISDIR, EEXIST,
-                           ELOOP, EIO, EBUSY, ETXTBSY, EMFILE, ENFILE, EXDEV, ENOMEM, EINTR}) {
+                           ELOOP, EIO, EBUSY, ETXTBSY, EMFILE, ENFILE, EXDEV, ENOMEM, EINTR, ESTALE, ENOTCONN,
+                           ECONNRESET, EHOSTDOWN, ENETUNREACH, EREMOTEIO}) {
         SCOPED_TRACE(code);
         const QString text = ErrorText(code);
         EXPECT_NE(text, qt_error_string(code));
