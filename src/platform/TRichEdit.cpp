@@ -2,13 +2,12 @@
 
 #include "platform/core/CodePages.h"
 #include "platform/core/DocumentText.h"
-#include "platform/core/ReadableFile.h"
+#include "platform/core/FileWriter.h"
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStringDecoder>
@@ -29,24 +28,15 @@ TRichEdit::TRichEdit(QWidget* parent)
 bool TRichEdit::LoadFromFile(const QString& path, QString* error)
 {
     Clear();
-    // A pipe or device is never opened: that alone could wait for a writer forever.
-    if (const QString reason = io::NotReadableReason(path); !reason.isEmpty()) {
+    // A pipe or device is never opened (that alone could wait for a writer forever), and a
+    // failure is told by the program's own reasons, in Russian.
+    const io::ReadResult read = io::ReadWholeFile(path);
+    if (!read) {
         if (error)
-            *error = reason;
+            *error = read.error;
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    const QByteArray& bytes = read.bytes;
     if (rtf::looksLikeRtf(bytes))
         return SetRtfText(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <clocale>
 #include <optional>
 
 using namespace bw;
@@ -123,7 +124,8 @@ TEST_F(Sources, FilesThatAreNoReadableDocumentsAreRefusedWithAMessage)
     EXPECT_EQ(FormMain->Modified, 1);
 }
 
-// The rich edit itself never opens what is no regular readable file either.
+// The rich edit itself never opens what is no regular readable file either, and says why
+// it could not read a file in Russian whatever the system's language.
 TEST_F(Sources, RichEditLoadsNoPipe)
 {
     const QString pipe = tempDir.filePath("pipe.txt");
@@ -138,6 +140,15 @@ TEST_F(Sources, RichEditLoadsNoPipe)
     EXPECT_FALSE(guard.WasOpened());
     EXPECT_TRUE(edit.LoadFromFile(fixture("plain1251.txt"), &error));
     EXPECT_EQ(edit.Lines().value(0), "Первая строка");
+
+    // A regular file whose reading fails (the first page of this process's memory is not
+    // mapped), under a system that speaks English.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_FALSE(edit.LoadFromFile("/proc/self/mem", &error));
+    std::setlocale(LC_ALL, locale.c_str());
+    EXPECT_EQ(error, bw::io::ErrorText(EIO));
+    EXPECT_TRUE(edit.Text().isEmpty());
 }
 
 TEST_F(Sources, CancelledDialogChangesNothing)
