@@ -162,6 +162,20 @@ void lift(XmlNode* box)
     }
 }
 
+// A frame or shape anchored at a character is anchored at its paragraph (see liftTextBoxes).
+void anchorAtParagraph(XmlNode& node)
+{
+    if (node.kind != QXmlStreamReader::StartElement)
+        return;
+    for (QXmlStreamAttribute& attribute : node.attributes)
+    {
+        if (attribute.qualifiedName() == QLatin1String("text:anchor-type") && attribute.value() == QLatin1String("char"))
+            attribute = QXmlStreamAttribute(attribute.qualifiedName().toString(), QStringLiteral("paragraph"));
+    }
+    for (const auto& child : node.children)
+        anchorAtParagraph(*child);
+}
+
 }  // namespace
 
 namespace bw {
@@ -352,6 +366,8 @@ QByteArray DocConverter::liftTextBoxes(const QByteArray& flatXml)
     // own turn comes.
     for (XmlNode* box : boxes)
         lift(box);
+    for (const auto& child : root->children)
+        anchorAtParagraph(*child);
 
     QByteArray out;
     QXmlStreamWriter writer(&out);

@@ -407,6 +407,19 @@ TEST_F(WebBrowserControl, ConvertedDocumentsShowTheirPictures)
     }
 }
 
+// A picture that the text of its paragraph flows around: LibreOffice alone writes it one
+// character into the paragraph, so its first word shows and copies split ("А бзац").
+TEST_F(WebBrowserControl, PictureBesideAParagraphLeavesItsFirstWordWhole)
+{
+    open(fixture("floating_picture.doc"));
+    const QString text = pageText(*browser).simplified();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Абзац с картинкой, которую обтекает текст."))) << text.toStdString();
+    const auto width = [&] {
+        return evaluate(*browser, QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1")).toInt();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return width() > 0; }, kBoundMs)) << width();
+}
+
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
