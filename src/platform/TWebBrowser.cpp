@@ -1,6 +1,7 @@
 #include "platform/TWebBrowser.h"
 
 #include "platform/DocConverter.h"
+#include "platform/core/ReadableFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -251,6 +252,13 @@ void TWebBrowser::Navigate(const QUrl& url)
         if (!QFileInfo::exists(path))
         {
             showMessage(url, tr("Файл не найден."));
+            return;
+        }
+        // A typed address as much as a chosen file: a pipe would keep the load waiting for
+        // a writer, a device may never end, and a folder's listing is made by scripts.
+        if (const QString reason = bw::io::NotReadableReason(path); !reason.isEmpty())
+        {
+            showMessage(url, reason);
             return;
         }
         if (hasSuffix(path, "doc") || hasSuffix(path, "rtf"))

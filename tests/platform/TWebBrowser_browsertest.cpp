@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -677,6 +678,11 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
         write("corrupt.doc", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0') +
                                  QByteArray(1024, '\xff'));
     const QString noSuchFile = dir.filePath(QStringLiteral("missing.html"));
+    // Typed into the address box: a pipe kept the load waiting for a writer for ever.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.rtf"));
+    ASSERT_TRUE(QDir().mkdir(folder));
     const QString rtf = fixture("sample.rtf");
 
     struct ErrorCase
@@ -687,6 +693,8 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
     };
     const ErrorCase cases[] = {
         {noSuchFile, {}, "Файл не найден."},
+        {pipe, {}, "Это не обычный файл"},
+        {folder, {}, "Это папка, а не файл."},
         {corruptDoc, {}, "LibreOffice не смог преобразовать документ."},
         {rtf, dir.filePath(QStringLiteral("no-office/soffice")), "LibreOffice не найден"},
     };
