@@ -233,7 +233,9 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     m_stage = Stage::ToFlat;
     // One time limit for both runs.
     m_timer.start(m_timeoutMs);
-    runOffice(QStringLiteral("fodt"), sourcePath);
+    // The filter named: a Word document saved as a web page under a .doc name opens as a
+    // web document, for which LibreOffice finds no flat XML export by the extension alone.
+    runOffice(QStringLiteral("fodt:OpenDocument Text Flat XML"), sourcePath);
 }
 
 void DocConverter::runOffice(const QString& format, const QString& input)

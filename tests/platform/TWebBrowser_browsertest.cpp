@@ -421,6 +421,19 @@ TEST_F(WebBrowserControl, PictureBesideAParagraphLeavesItsFirstWordWhole)
     EXPECT_TRUE(QTest::qWaitFor([&] { return width() > 0; }, kBoundMs)) << width();
 }
 
+// A Word document saved as a web page keeps its .doc name and is converted like a Word one.
+TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    open(writeFile(dir.filePath(QStringLiteral("article.doc")),
+                   "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+                   "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
+                   "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p></body></html>\n"));
+    const QString text = pageText(*browser);
+    EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
+}
+
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
