@@ -421,17 +421,31 @@ TEST_F(WebBrowserControl, PictureBesideAParagraphLeavesItsFirstWordWhole)
     EXPECT_TRUE(QTest::qWaitFor([&] { return width() > 0; }, kBoundMs)) << width();
 }
 
-// A Word document saved as a web page keeps its .doc name and is converted like a Word one.
-TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsText)
+// A Word document saved as a web page keeps its .doc name and is converted like a Word one;
+// its pictures stay in its own folder (the converted page links to them there), and only
+// there are they shown.
+TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    open(writeFile(dir.filePath(QStringLiteral("article.doc")),
+    const QByteArray png = fileBytes(fixture("emblem.png"));
+    writeFile(dir.filePath(QStringLiteral("outside.png")), png);
+    writeFile(dir.filePath(QStringLiteral("doc/article_files/image001.png")), png);
+    open(writeFile(dir.filePath(QStringLiteral("doc/article.doc")),
                    "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
                    "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
-                   "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p></body></html>\n"));
+                   "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p>"
+                   "<p><img src=\"article_files/image001.png\"><img src=\"../outside.png\"></p></body></html>\n"));
     const QString text = pageText(*browser);
     EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
+    const auto widths = [&] {
+        return evaluate(*browser, QStringLiteral("Array.from(document.images).map(function(i){"
+                                                 "return i.complete ? i.naturalWidth : -1;}).join(' ')"))
+            .toString()
+            .toStdString();
+    };
+    std::string shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
 }
 
 // Every road out of a hostile page: script reads of its own folder and of other files,
