@@ -162,6 +162,20 @@ void lift(XmlNode* box)
     }
 }
 
+// A frame or shape anchored at a character is anchored at its paragraph (see liftTextBoxes).
+void anchorAtParagraph(XmlNode& node)
+{
+    if (node.kind != QXmlStreamReader::StartElement)
+        return;
+    for (QXmlStreamAttribute& attribute : node.attributes)
+    {
+        if (attribute.qualifiedName() == QLatin1String("text:anchor-type") && attribute.value() == QLatin1String("char"))
+            attribute = QXmlStreamAttribute(attribute.qualifiedName().toString(), QStringLiteral("paragraph"));
+    }
+    for (const auto& child : node.children)
+        anchorAtParagraph(*child);
+}
+
 }  // namespace
 
 namespace bw {
@@ -219,7 +233,9 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     m_stage = Stage::ToFlat;
     // One time limit for both runs.
     m_timer.start(m_timeoutMs);
-    runOffice(QStringLiteral("fodt"), sourcePath);
+    // The filter named: a Word document saved as a web page under a .doc name opens as a
+    // web document, for which LibreOffice finds no flat XML export by the extension alone.
+    runOffice(QStringLiteral("fodt:OpenDocument Text Flat XML"), sourcePath);
 }
 
 void DocConverter::runOffice(const QString& format, const QString& input)
@@ -352,6 +368,8 @@ QByteArray DocConverter::liftTextBoxes(const QByteArray& flatXml)
     // own turn comes.
     for (XmlNode* box : boxes)
         lift(box);
+    for (const auto& child : root->children)
+        anchorAtParagraph(*child);
 
     QByteArray out;
     QXmlStreamWriter writer(&out);

@@ -53,8 +53,11 @@ public:
 
     // A flat XML document (.fodt) with the content of every text box (a frame's or a
     // drawing shape's text) moved out of it: just before the paragraph the box is anchored
-    // in, in its order; a text frame goes, a shape keeps its drawing. Empty when the text
-    // is not well-formed XML.
+    // in, in its order; a text frame goes, a shape keeps its drawing. What stays (a picture,
+    // a shape's drawing) and was anchored at a character is anchored at its paragraph:
+    // LibreOffice writes such a frame into the HTML one character after its anchor, in
+    // the middle of a word ("А<img>бзац" shows and copies as "А бзац"). Empty when the
+    // text is not well-formed XML.
     static QByteArray liftTextBoxes(const QByteArray& flatXml);
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "platform/TWebBrowser.h"
 
 #include "platform/DocConverter.h"
+#include "platform/core/ReadableFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -64,19 +65,27 @@ bool localPageMayLoad(const QUrl& page, const QUrl& request, ResourceType type)
 }
 
 // Every request a page makes passes here; those of pages from files are held to
-// localPageMayLoad. What the operator navigates to is the page's own business.
+// localPageMayLoad. What the operator navigates to is the page's own business. A page
+// converted from a document counts as standing in the document's folder as well: pictures
+// a Word document links to instead of holding are found there.
 class LocalPageRequests : public QWebEngineUrlRequestInterceptor
 {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void addOriginal(const QUrl& shown, const QUrl& document) { m_originals.insert(shown, document); }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QUrl page = info.firstPartyUrl();
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !page.isLocalFile())
             return;
-        if (!localPageMayLoad(page, info.requestUrl(), info.resourceType()))
+        const QUrl original = m_originals.value(page);
+        if (!localPageMayLoad(page, info.requestUrl(), info.resourceType()) &&
+            !(original.isLocalFile() && localPageMayLoad(original, info.requestUrl(), info.resourceType())))
             info.block(true);
     }
+
+private:
+    QHash<QUrl, QUrl> m_originals;  // converted page -> document
 };
 
 }  // namespace
@@ -88,11 +97,14 @@ namespace bw {
 class SourcePage : public QWebEnginePage
 {
 public:
-    explicit SourcePage(QObject* parent) : QWebEnginePage(parent)
+    explicit SourcePage(QObject* parent) : QWebEnginePage(parent), m_requests(new LocalPageRequests(this))
     {
         settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        setUrlRequestInterceptor(new LocalPageRequests(this));
+        setUrlRequestInterceptor(m_requests);
     }
+
+    // A page converted from a document (its pictures may stay in the document's folder).
+    void addConverted(const QUrl& shown, const QUrl& document) { m_requests->addOriginal(shown, document); }
 
     // Scripts as the document at url needs them; true when that changed the setting (the
     // engine takes the change from the event loop, before any later timer).
@@ -145,6 +157,7 @@ private:
         return true;
     }
 
+    LocalPageRequests* m_requests;
     QUrl m_target;  // the document the main frame shows or is loading
 };
 
@@ -251,6 +264,13 @@ void TWebBrowser::Navigate(const QUrl& url)
         if (!QFileInfo::exists(path))
         {
             showMessage(url, tr("Файл не найден."));
+            return;
+        }
+        // A typed address as much as a chosen file: a pipe would keep the load waiting for
+        // a writer, a device may never end, and a folder's listing is made by scripts.
+        if (const QString reason = bw::io::NotReadableReason(path); !reason.isEmpty())
+        {
+            showMessage(url, reason);
             return;
         }
         if (hasSuffix(path, "doc") || hasSuffix(path, "rtf"))
@@ -483,7 +503,10 @@ void TWebBrowser::conversionFinished(bool ok, const QString& htmlPath, const QSt
     if (original.isEmpty())
         return;
     if (ok)
+    {
+        m_page->addConverted(QUrl::fromLocalFile(htmlPath), original);
         showSubstitute(original, QUrl::fromLocalFile(htmlPath));
+    }
     else
         showMessage(original, error);
 }

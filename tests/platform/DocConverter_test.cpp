@@ -1,5 +1,6 @@
 // What the converter does to LibreOffice's own output between its two runs and after them:
-// text boxes move into the text, converted pages get a style sheet that hides nothing.
+// text boxes move into the text, frames anchored at a character move to their paragraph,
+// converted pages get a style sheet that hides nothing.
 #include "platform/DocConverter.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,18 @@ TEST(DocConverterTextBoxes, TheirContentComesJustBeforeTheParagraphTheyAreAnchor
         {"a frame with a picture stays",
          "<text:p><draw:frame><draw:image xlink:href=\"a.png\"/></draw:frame></text:p>",
          "<text:p><draw:frame><draw:image xlink:href=\"a.png\"/></draw:frame></text:p>"},
+        // LibreOffice would write these one character late, inside the paragraph's first word.
+        {"a picture and a shape anchored at a character are anchored at their paragraph",
+         "<text:p>Абзац<draw:frame text:anchor-type=\"char\"><draw:image xlink:href=\"a.png\"/></draw:frame>"
+         " с картинкой<draw:custom-shape text:anchor-type=\"char\"><text:p>Подпись</text:p></draw:custom-shape></text:p>",
+         "<text:p>Подпись</text:p><text:p>Абзац<draw:frame text:anchor-type=\"paragraph\"><draw:image "
+         "xlink:href=\"a.png\"/></draw:frame> с картинкой<draw:custom-shape text:anchor-type=\"paragraph\"/>"
+         "</text:p>"},
+        {"a picture in the line and one on the page keep their anchors",
+         "<text:p>Формула <draw:frame text:anchor-type=\"as-char\"><draw:image xlink:href=\"f.png\"/></draw:frame>"
+         "</text:p><draw:frame text:anchor-type=\"page\"><draw:image xlink:href=\"p.png\"/></draw:frame>",
+         "<text:p>Формула <draw:frame text:anchor-type=\"as-char\"><draw:image xlink:href=\"f.png\"/></draw:frame>"
+         "</text:p><draw:frame text:anchor-type=\"page\"><draw:image xlink:href=\"p.png\"/></draw:frame>"},
     };
     for (const Case& c : cases)
     {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -407,6 +408,46 @@ TEST_F(WebBrowserControl, ConvertedDocumentsShowTheirPictures)
     }
 }
 
+// A picture that the text of its paragraph flows around: LibreOffice alone writes it one
+// character into the paragraph, so its first word shows and copies split ("А бзац").
+TEST_F(WebBrowserControl, PictureBesideAParagraphLeavesItsFirstWordWhole)
+{
+    open(fixture("floating_picture.doc"));
+    const QString text = pageText(*browser).simplified();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Абзац с картинкой, которую обтекает текст."))) << text.toStdString();
+    const auto width = [&] {
+        return evaluate(*browser, QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1")).toInt();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return width() > 0; }, kBoundMs)) << width();
+}
+
+// A Word document saved as a web page keeps its .doc name and is converted like a Word one;
+// its pictures stay in its own folder (the converted page links to them there), and only
+// there are they shown.
+TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = fileBytes(fixture("emblem.png"));
+    writeFile(dir.filePath(QStringLiteral("outside.png")), png);
+    writeFile(dir.filePath(QStringLiteral("doc/article_files/image001.png")), png);
+    open(writeFile(dir.filePath(QStringLiteral("doc/article.doc")),
+                   "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+                   "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
+                   "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p>"
+                   "<p><img src=\"article_files/image001.png\"><img src=\"../outside.png\"></p></body></html>\n"));
+    const QString text = pageText(*browser);
+    EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
+    const auto widths = [&] {
+        return evaluate(*browser, QStringLiteral("Array.from(document.images).map(function(i){"
+                                                 "return i.complete ? i.naturalWidth : -1;}).join(' ')"))
+            .toString()
+            .toStdString();
+    };
+    std::string shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
+}
+
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
@@ -664,6 +705,11 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
         write("corrupt.doc", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0') +
                                  QByteArray(1024, '\xff'));
     const QString noSuchFile = dir.filePath(QStringLiteral("missing.html"));
+    // Typed into the address box: a pipe kept the load waiting for a writer for ever.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.rtf"));
+    ASSERT_TRUE(QDir().mkdir(folder));
     const QString rtf = fixture("sample.rtf");
 
     struct ErrorCase
@@ -674,6 +720,8 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
     };
     const ErrorCase cases[] = {
         {noSuchFile, {}, "Файл не найден."},
+        {pipe, {}, "Это не обычный файл"},
+        {folder, {}, "Это папка, а не файл."},
         {corruptDoc, {}, "LibreOffice не смог преобразовать документ."},
         {rtf, dir.filePath(QStringLiteral("no-office/soffice")), "LibreOffice не найден"},
     };
