@@ -1,6 +1,6 @@
 #include "platform/core/FileWriter.h"
-#include "platform/core/ReadableFile.h"
 
+#include "platform/core/ReadableFile.h"
 #include "platform/core/SystemErrors.h"
 
 #include <QFile>
@@ -360,6 +360,9 @@ WriteResult CopyFileReplacing(const QString& source, const QString& target)
             return {true, QString(), StampOf(source)};
         return failure(reason(ENOENT));
     }
+    // The source may have been replaced since it was opened: a pipe is never opened.
+    if (const QString notReadable = NotReadableReason(source); !notReadable.isEmpty())
+        return failure(notReadable);
     InputFile in(source);
     if (!in.opened())
         return failure(in.error());

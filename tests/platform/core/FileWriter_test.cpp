@@ -2,7 +2,9 @@
 // ones, and a failure says why.
 #include "platform/core/FileWriter.h"
 
+#include "platform/core/ReadableFile.h"
 #include "platform/core/SystemErrors.h"
+#include "support/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace bw::io;
+using bw::test::FifoGuard;
 
 namespace {
 
@@ -206,6 +209,19 @@ TEST(FileWriter, CopiesCheckTheSourceAndEveryWrite)
     EXPECT_FALSE(missing.ok);
     EXPECT_FALSE(missing.error.isEmpty());
     EXPECT_EQ(readFile(target), QByteArray("old"));
+
+    // A pipe in the source's place is refused without being opened; the target stays.
+    {
+        const QString pipe = dir.filePath("pipe.xml");
+        FifoGuard guard(pipe);
+        ASSERT_TRUE(guard.Made());
+        const WriteResult refused = CopyFileReplacing(pipe, target);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error, NotReadableReason(pipe));
+        EXPECT_FALSE(guard.WasOpened());
+        EXPECT_EQ(readFile(target), QByteArray("old"));
+        ASSERT_TRUE(QFile::remove(pipe));
+    }
 
     // A file copied onto itself is left as it is.
     EXPECT_TRUE(CopyFileReplacing(source, source));
