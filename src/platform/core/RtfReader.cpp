@@ -473,6 +473,14 @@ bool isBlank(const QTextDocument& doc)
     return doc.toRawText().trimmed().isEmpty();
 }
 
+// A document that only carries text from one place to another: it records no undo steps.
+std::unique_ptr<QTextDocument> scratchDocument()
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    return doc;
+}
+
 // Collects decoded text of one format and inserts it at the cursor. A paragraph mark is
 // inserted only when text or another mark follows it, so the RTF's closing \par ends
 // the text instead of adding an empty paragraph.
@@ -521,7 +529,7 @@ public:
     void addNote(const QTextDocument& note)
     {
         if (!notes_)
-            notes_ = std::make_unique<QTextDocument>();
+            notes_ = scratchDocument();
         QTextCursor end(notes_.get());
         end.movePosition(QTextCursor::End);
         if (!notes_->isEmpty())
@@ -600,7 +608,7 @@ struct Target
     enum class Kind { Body, Note, Box };
 
     explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor) {}
-    explicit Target(Kind k) : kind(k), doc(std::make_unique<QTextDocument>()), cursor(doc.get()), sink(cursor) {}
+    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor) {}
 
     Kind kind;
     std::unique_ptr<QTextDocument> doc;  // a note's or a box's own
@@ -779,7 +787,16 @@ private:
             into.addBeforeParagraph(doc);
             return;
         }
-        if (ended->mark > 0 && !ended->markShown) {
+        if (ended->markShown) {
+            // A tab stop after the mark (an office suite's way) is a blank here.
+            const QString mark = QString::number(ended->mark);
+            if (doc.begin().text().startsWith(mark + u'\t')) {
+                QTextCursor tab(&doc);
+                tab.setPosition(int(mark.size()));
+                tab.setPosition(int(mark.size()) + 1, QTextCursor::KeepAnchor);
+                tab.insertText(QStringLiteral(" "), tab.charFormat());
+            }
+        } else if (ended->mark > 0) {
             // A note that does not repeat its automatic mark begins with it all the same.
             QTextCursor start(&doc);
             QTextCharFormat format = start.charFormat();

@@ -660,13 +660,13 @@ TEST(RtfNotes, NotesAndTextBoxesShowOnceBesideTheirParagraphs)
          u"Петров", "Петров П.П.<sup>1</sup>, инженер.\r\n"},
         {"libreoffice_notes.rtf",
          u"Иванов Иван Иванович1 пишет статью.\n"
-         u"1\tEmail: ivanov@example.org; Место работы: МГУ\n"
+         u"1 Email: ivanov@example.org; Место работы: МГУ\n"
          u"УДК 519.6\n"
          u"Второй абзац с концевой сноской2 и рисунок \uFFFC здесь.\n"
-         u"2\tКонцевая сноска.\n"
+         u"2 Концевая сноска.\n"
          u"Третий абзац.",
          {{u"вич1", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"},
-          {u"1\tE", "<mixed: sup 12pt Liberation Serif / 10pt Liberation Serif>"},
+          {u"1 E", "<mixed: sup 12pt Liberation Serif / 10pt Liberation Serif>"},
           {u"ivanov@example.org", "b 10pt Liberation Serif"},
           {u"ской2", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"}},
          u"Второй", "Второй абзац с концевой сноской<sup>2</sup> и рисунок  здесь.\r\n"},
@@ -701,7 +701,7 @@ TEST(RtfNotes, MarksNotesAndBoxesOfEveryShape)
         // Numbering runs on; a mark of the writer's own text stays as it is.
         {R"({\rtf1 a{\super\chftn}{\footnote {\super\chftn} one}b{\super *}{\footnote {\super *} star}c)"
          R"({\super\chftn}{\*\footnote\chftn\tab two}d\par e})",
-         u"a1b*c2d\n1 one\n* star\n2\ttwo\ne"},
+         u"a1b*c2d\n1 one\n* star\n2 two\ne"},
         // A note that does not repeat its mark begins with it; an empty note shows nothing.
         {R"({\rtf1 x\chftn{\footnote plain}y\chftn{\footnote }z})", u"x1y2z\n1 plain"},
         // A note of several paragraphs, its closing mark dropped; the last paragraph's notes.
@@ -783,6 +783,21 @@ TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
          {8, 8}, {8, 8}},
         {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 8}, {8, 8}},
     };
+    // A picture shape's picture stands before its paragraph, a note's picture in the note.
+    {
+        const QByteArray hex = redPng(2, 2).toHex();
+        QTextDocument doc;
+        readRtf("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + hex
+                    + "}}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + hex
+                    + "}}}}{\\shprslt{\\pict\\pngblip " + hex + "}}}b\\chftn{\\footnote\\chftn {\\pict\\pngblip "
+                    + hex + "}}}",
+                &doc);
+        EXPECT_EQ(textOf(doc), "\uFFFC\nab1\n1\uFFFC") << textOf(doc).toStdString();
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 2u);
+        for (const Picture& p : pictures)
+            EXPECT_EQ(p.image.size(), QSize(2, 2));
+    }
     for (const Case& c : cases) {
         QTextDocument doc;
         readRtf(c.rtf, &doc);
