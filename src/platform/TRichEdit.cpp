@@ -116,6 +116,7 @@ void TRichEdit::SetSelection(int start, int length)
 QString TRichEdit::SelText() const
 {
     QString text = textCursor().selectedText();
+    text.remove(QChar(QChar::ObjectReplacementCharacter));  // a picture has no text
     text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
     text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
     return text;
@@ -269,8 +270,10 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
     QTextCursor c = textCursor();
     const QByteArray rtfData = source->data(QString::fromLatin1(kRtfMime));
     QTextDocument incoming;
+    // The body text of copied RTF: a word processor puts the notes and text boxes of a
+    // selection on the clipboard too, which are no part of the value.
     if (!rtfData.isEmpty() && rtf::looksLikeRtf(rtfData))
-        rtf::readRtf(rtfData, &incoming);
+        rtf::readRtf(rtfData, &incoming, rtf::Content::BodyText);
     // A PDF viewer puts its plain text up as HTML too; read as HTML its lines would run
     // together, so then the text flavour is taken.
     else if (source->hasHtml() && !(source->hasText() && text::isPlainTextAsHtml(source->html(), source->text())))

@@ -8,18 +8,25 @@
 
 #include "platform/core/CodePages.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
 
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -156,6 +163,7 @@ struct Token
     bool hasParam = false;
     int param = 0;
     char ch = 0;  // ControlSymbol: the symbol; Byte: a text byte, raw or from \'hh
+    std::string_view binary;  // \binN: the N bytes that follow it
 
     static Token make(Kind kind, char ch = 0)
     {
@@ -265,8 +273,11 @@ private:
         if (pos_ < size_ && data_[pos_] == ' ')
             ++pos_;  // the delimiting blank belongs to the control word
 
-        if (t.word == "bin" && t.param > 0)  // binary data follows: never text
-            pos_ += std::min<qsizetype>(t.param, size_ - pos_);
+        if (t.word == "bin" && t.param > 0) {  // binary data follows: never text
+            const qsizetype length = std::min<qsizetype>(t.param, size_ - pos_);
+            t.binary = std::string_view(data_ + pos_, static_cast<size_t>(length));
+            pos_ += length;
+        }
         return t;
     }
 
@@ -278,7 +289,16 @@ private:
 // ---------------------------------------------------------------------------------
 // Group state
 
-enum class Destination { Text, FontTable, ColorTable, Skip };
+enum class Destination {
+    Text,
+    FontTable,
+    ColorTable,
+    Skip,
+    Shape,         // a shape or drawing object: only its text box and picture are read
+    PropertyName,  // the name of a shape property
+    Picture,       // the data of a picture
+    Object,        // an embedded object: only its result is read
+};
 enum class Script { Normal, Super, Sub };
 
 struct CharState
@@ -300,6 +320,7 @@ struct GroupState
     CharState chars;
     Destination destination = Destination::Text;
     int unicodeSkip = 1;  // \uc: bytes that stand in for a \u character
+    int target = 0;       // where the text goes: the body, or a note or text box being read
 };
 
 struct Font
@@ -334,6 +355,30 @@ struct ColorDraft
     bool given = false;  // an entry without components is the automatic colour
 };
 
+// A picture while its data is being read. Only PNG and JPEG are shown; the data of any
+// other kind is not even kept.
+struct PictureDraft
+{
+    enum class Kind { Unknown, Png, Jpeg, Other };
+    Kind kind = Kind::Unknown;
+    int goalWidth = 0;  // twips
+    int goalHeight = 0;
+    int scaleX = 100;  // percent
+    int scaleY = 100;
+    QByteArray data;
+    int highNibble = -1;
+    bool tooBig = false;
+
+    bool shown() const { return kind == Kind::Png || kind == Kind::Jpeg; }
+};
+
+// A picture's data beyond this is not read: the picture is dropped.
+constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
+// Pictures with more pixels than this are not decoded.
+constexpr qint64 kMaxPicturePixels = 40'000'000;
+// The largest side a picture is shown with, in pixels.
+constexpr double kMaxShownSide = 8000;
+
 // ---------------------------------------------------------------------------------
 // Control words
 
@@ -343,12 +388,16 @@ enum class Word {
     Font, Charset, FontCodePage, Red, Green, Blue,
     Plain, Bold, Italic, Underline, UnderlineNone, Super, Sub, NoSuperSub, Up, Down,
     Color, FontSize, Hidden, Paragraph, Character,
+    Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
+    PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
+    PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult,
 };
 
 struct WordInfo
 {
     Word word;
-    char16_t ch = 0;  // Word::Character: the character it stands for
+    char16_t ch = 0;  // Word::Character: the character it stands for; Word::PictureKind:
+                      // 1 PNG, 2 JPEG, 0 another format
 };
 
 const WordInfo* findWord(std::string_view word)
@@ -360,18 +409,32 @@ const WordInfo* findWord(std::string_view word)
         {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
         // Destinations whose text is not part of the document.
         {"stylesheet", {Word::SkippedDestination}}, {"info", {Word::SkippedDestination}},
-        {"pict", {Word::SkippedDestination}}, {"object", {Word::SkippedDestination}},
         {"header", {Word::SkippedDestination}}, {"headerl", {Word::SkippedDestination}},
         {"headerr", {Word::SkippedDestination}}, {"headerf", {Word::SkippedDestination}},
         {"footer", {Word::SkippedDestination}}, {"footerl", {Word::SkippedDestination}},
         {"footerr", {Word::SkippedDestination}}, {"footerf", {Word::SkippedDestination}},
-        {"footnote", {Word::SkippedDestination}}, {"fldinst", {Word::SkippedDestination}},
+        {"fldinst", {Word::SkippedDestination}},
         {"listtable", {Word::SkippedDestination}},
         {"listoverridetable", {Word::SkippedDestination}},
         {"revtbl", {Word::SkippedDestination}}, {"rsidtbl", {Word::SkippedDestination}},
         {"filetbl", {Word::SkippedDestination}}, {"pgdsctbl", {Word::SkippedDestination}},
-        {"nonshppict", {Word::SkippedDestination}}, {"shp", {Word::SkippedDestination}},
+        {"nonshppict", {Word::SkippedDestination}},
         {"xe", {Word::SkippedDestination}}, {"tc", {Word::SkippedDestination}},
+        // Notes, shapes, pictures and objects.
+        {"footnote", {Word::Footnote}}, {"chftn", {Word::FootnoteMark}},
+        {"shp", {Word::Shape}}, {"shpgrp", {Word::Shape}}, {"do", {Word::Shape}},
+        {"shpinst", {Word::ShapeInstructions}},
+        {"shptxt", {Word::ShapeText}}, {"dptxbxtext", {Word::ShapeText}},
+        {"shprslt", {Word::ShapeResult}}, {"sp", {Word::ShapeProperty}},
+        {"sn", {Word::PropertyName}}, {"sv", {Word::PropertyValue}},
+        {"shppict", {Word::ShapePicture}}, {"pict", {Word::Picture}},
+        {"pngblip", {Word::PictureKind, 1}}, {"jpegblip", {Word::PictureKind, 2}},
+        {"emfblip", {Word::PictureKind}}, {"macpict", {Word::PictureKind}},
+        {"pmmetafile", {Word::PictureKind}}, {"wmetafile", {Word::PictureKind}},
+        {"dibitmap", {Word::PictureKind}}, {"wbitmap", {Word::PictureKind}},
+        {"picwgoal", {Word::PictureGoalWidth}}, {"pichgoal", {Word::PictureGoalHeight}},
+        {"picscalex", {Word::PictureScaleX}}, {"picscaley", {Word::PictureScaleY}},
+        {"bin", {Word::Binary}}, {"object", {Word::Object}}, {"result", {Word::ObjectResult}},
         {"f", {Word::Font}}, {"fcharset", {Word::Charset}}, {"cpg", {Word::FontCodePage}},
         {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},
         {"plain", {Word::Plain}}, {"b", {Word::Bold}}, {"i", {Word::Italic}},
@@ -404,13 +467,31 @@ const WordInfo* findWord(std::string_view word)
 // ---------------------------------------------------------------------------------
 // Sink
 
+// Blank: no character but white space and paragraph marks (a picture is not blank).
+bool isBlank(const QTextDocument& doc)
+{
+    return doc.toRawText().trimmed().isEmpty();
+}
+
+// A document that only carries text from one place to another: it records no undo steps.
+std::unique_ptr<QTextDocument> scratchDocument()
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    return doc;
+}
+
 // Collects decoded text of one format and inserts it at the cursor. A paragraph mark is
 // inserted only when text or another mark follows it, so the RTF's closing \par ends
 // the text instead of adding an empty paragraph.
+//
+// Notes wait for the end of the paragraph that holds their marks and follow it, each as
+// a paragraph (or several) of its own; a text box goes before the paragraph it is
+// anchored in. Either way the text around a mark or an anchor stays in one piece.
 class DocumentSink
 {
 public:
-    explicit DocumentSink(QTextCursor& cursor) : cursor_(cursor) {}
+    explicit DocumentSink(QTextCursor& cursor) : cursor_(cursor), start_(cursor.position()) {}
 
     void setFormat(const QTextCharFormat& format)
     {
@@ -429,6 +510,7 @@ public:
     void paragraph()
     {
         flush();
+        putNotes();
         if (paragraphPending_)
             cursor_.insertBlock();
         if (cursor_.block().length() == 1)  // an empty paragraph shows its mark's format
@@ -436,29 +518,142 @@ public:
         paragraphPending_ = true;
     }
 
-    void finish() { flush(); }
+    void image(const QTextImageFormat& format)
+    {
+        flush();
+        startParagraph();
+        cursor_.insertImage(format);
+    }
+
+    // A note whose mark is in the paragraph being written.
+    void addNote(const QTextDocument& note)
+    {
+        if (!notes_)
+            notes_ = scratchDocument();
+        QTextCursor end(notes_.get());
+        end.movePosition(QTextCursor::End);
+        if (!notes_->isEmpty())
+            end.insertBlock(QTextBlockFormat());
+        end.insertFragment(QTextDocumentFragment(&note));
+    }
+
+    // The paragraphs of a text box anchored in the paragraph being written.
+    void addBeforeParagraph(const QTextDocument& box)
+    {
+        flush();
+        const QTextDocumentFragment fragment(&box);
+        if (paragraphPending_) {
+            // The anchor paragraph has not begun: the box follows the one that ended.
+            cursor_.insertBlock();
+            cursor_.insertFragment(fragment);
+            return;
+        }
+        const int blockStart = cursor_.block().position();
+        QTextCursor at(cursor_);
+        at.setPosition(std::max(blockStart, start_));
+        if (at.position() > blockStart)  // pasted into the middle of a paragraph
+            at.insertBlock();
+        at.insertFragment(fragment);
+        at.insertBlock();
+    }
+
+    void finish()
+    {
+        flush();
+        putNotes();
+    }
 
 private:
+    void startParagraph()
+    {
+        if (paragraphPending_) {
+            cursor_.insertBlock();
+            paragraphPending_ = false;
+        }
+    }
+
     void flush()
     {
         bytes_.flushTo(text_);
         text_.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
         if (text_.isEmpty())
             return;
-        if (paragraphPending_) {
-            cursor_.insertBlock();
-            paragraphPending_ = false;
-        }
+        startParagraph();
         cursor_.insertText(text_, format_);
         text_.clear();
     }
 
+    void putNotes()
+    {
+        if (!notes_)
+            return;
+        cursor_.insertBlock();
+        cursor_.insertFragment(QTextDocumentFragment(notes_.get()));
+        notes_.reset();
+    }
+
     QTextCursor& cursor_;
+    const int start_;  // where the text began: a paste may land inside a paragraph
     QTextCharFormat format_;
     ByteRun bytes_;
     QString text_;
     bool paragraphPending_ = false;
+    std::unique_ptr<QTextDocument> notes_;  // waiting for the end of the paragraph
 };
+
+// Where text goes: the body, or a note or text box read into a document of its own until
+// its group ends.
+struct Target
+{
+    enum class Kind { Body, Note, Box };
+
+    explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor) {}
+    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor) {}
+
+    Kind kind;
+    std::unique_ptr<QTextDocument> doc;  // a note's or a box's own
+    QTextCursor cursor;
+    DocumentSink sink;
+    int mark = 0;  // a note's automatic number; 0: its mark is text of its own
+    bool markShown = false;
+};
+
+// Resource names of pictures, unique in the process, so that a pasted picture never takes
+// the name of one the document holds.
+QUrl newPictureName()
+{
+    static std::atomic<quint64> counter{0};
+    return QUrl(QStringLiteral("rtf-picture:%1").arg(++counter));
+}
+
+// The picture decoded no larger than twice the size it is shown at, or a null image for
+// data that is not a picture of its kind or too large to decode. shown gets the size in
+// pixels (96 to the inch) the document asks for.
+QImage decodePicture(const PictureDraft& p, QSizeF& shown)
+{
+    QBuffer buffer;
+    buffer.setData(p.data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, p.kind == PictureDraft::Kind::Png ? "png" : "jpeg");
+    reader.setDecideFormatFromContent(false);
+    const QSize natural = reader.size();
+    if (natural.width() <= 0 || natural.height() <= 0
+        || qint64(natural.width()) * natural.height() > kMaxPicturePixels)
+        return {};
+    const double width = p.goalWidth > 0 ? p.goalWidth / 15.0 : natural.width();
+    const double height = p.goalHeight > 0 ? p.goalHeight / 15.0 : natural.height();
+    shown = QSizeF(std::clamp(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0, 1.0, kMaxShownSide),
+                   std::clamp(height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0, 1.0, kMaxShownSide));
+    const QSize decoded(std::min(natural.width(), std::max(1, qRound(shown.width() * 2))),
+                        std::min(natural.height(), std::max(1, qRound(shown.height() * 2))));
+    if (decoded != natural)
+        reader.setScaledSize(decoded);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
 
 // ---------------------------------------------------------------------------------
 // Parser
@@ -466,9 +661,10 @@ private:
 class Parser
 {
 public:
-    Parser(const QByteArray& rtf, qsizetype start, QTextCursor& cursor)
-        : tokens_(rtf, start), sink_(cursor)
+    Parser(const QByteArray& rtf, qsizetype start, QTextCursor& cursor, Content content)
+        : tokens_(rtf, start), document_(cursor.document()), content_(content)
     {
+        targets_.push_back(std::make_unique<Target>(cursor));
     }
 
     void run()
@@ -480,18 +676,27 @@ public:
                 --skipCount_;
                 continue;
             }
+            bool ignorable = false;
+            if (ignorablePending_) {
+                // \* makes the group skipped unless its destination is one read here.
+                ignorablePending_ = false;
+                if (t.kind == Token::ControlWord)
+                    ignorable = true;
+                else
+                    state_.destination = Destination::Skip;
+            }
             switch (t.kind) {
             case Token::GroupStart:
                 pushGroup();
                 break;
             case Token::GroupEnd:
                 if (!popGroup()) {
-                    sink_.finish();
+                    finish();
                     return;  // the document group has ended
                 }
                 break;
             case Token::ControlWord:
-                controlWord(t.word, t.hasParam, t.param);
+                controlWord(t, ignorable);
                 break;
             case Token::ControlSymbol:
                 controlSymbol(t.ch);
@@ -503,12 +708,15 @@ public:
                 break;
             }
         }
-        sink_.finish();  // unbalanced input: keep what was read
+        finish();  // unbalanced input: keep what was read
     }
 
 private:
     // Deeper nesting than this only counts braces, so that memory stays bounded.
     static constexpr size_t kMaxDepth = 1000;
+
+    DocumentSink& sink() { return targets_[static_cast<size_t>(state_.target)]->sink; }
+    Target& target() { return *targets_[static_cast<size_t>(state_.target)]; }
 
     void pushGroup()
     {
@@ -528,16 +736,99 @@ private:
         }
         if (state_.destination == Destination::FontTable)
             commitFont();  // an entry without its closing ';'
+        const GroupState ended = state_;
         state_ = stack_.back();
         stack_.pop_back();
+        if (ended.destination == Destination::Picture && state_.destination != Destination::Picture)
+            finishPicture(ended.target);
+        while (static_cast<int>(targets_.size()) - 1 > state_.target)
+            finishTarget();
         return !stack_.empty();
     }
 
-    void controlWord(std::string_view name, bool hasParam, int param)
+    void finish()
     {
-        const WordInfo* info = findWord(name);
-        if (!info || state_.destination == Destination::Skip)
+        if (state_.destination == Destination::Picture)
+            finishPicture(state_.target);
+        while (targets_.size() > 1)
+            finishTarget();
+        targets_.front()->sink.finish();
+    }
+
+    // Whether the group may open something read into a target or a picture: nesting too
+    // deep for the group stack could not tell where it ends.
+    bool canOpen() const { return content_ == Content::Whole && overflowDepth_ == 0; }
+
+    void openTarget(Target::Kind kind, int mark = 0)
+    {
+        targets_.push_back(std::make_unique<Target>(kind));
+        targets_.back()->mark = mark;
+        state_.target = static_cast<int>(targets_.size()) - 1;
+        runValid_ = false;
+    }
+
+    // The innermost note or box has ended: it goes to the target it was read in.
+    void finishTarget()
+    {
+        const std::unique_ptr<Target> ended = std::move(targets_.back());
+        targets_.pop_back();
+        runValid_ = false;
+        ended->sink.finish();
+        QTextDocument& doc = *ended->doc;
+        // No empty paragraph at the end: the text that follows begins its own.
+        QTextCursor end(&doc);
+        end.movePosition(QTextCursor::End);
+        while (end.block().length() == 1 && end.block().previous().isValid())
+            end.deletePreviousChar();
+        if (isBlank(doc))
             return;
+        DocumentSink& into = targets_.back()->sink;
+        if (ended->kind == Target::Kind::Box) {
+            into.addBeforeParagraph(doc);
+            return;
+        }
+        if (ended->markShown) {
+            // A tab stop after the mark (an office suite's way) is a blank here.
+            const QString mark = QString::number(ended->mark);
+            if (doc.begin().text().startsWith(mark + u'\t')) {
+                QTextCursor tab(&doc);
+                tab.setPosition(int(mark.size()));
+                tab.setPosition(int(mark.size()) + 1, QTextCursor::KeepAnchor);
+                tab.insertText(QStringLiteral(" "), tab.charFormat());
+            }
+        } else if (ended->mark > 0) {
+            // A note that does not repeat its automatic mark begins with it all the same.
+            QTextCursor start(&doc);
+            QTextCharFormat format = start.charFormat();
+            start.insertText(QStringLiteral(" "), format);
+            start.setPosition(0);
+            format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            start.insertText(QString::number(ended->mark), format);
+        }
+        into.addNote(doc);
+    }
+
+    void controlWord(const Token& t, bool ignorable)
+    {
+        const WordInfo* info = findWord(t.word);
+        if (state_.destination == Destination::Skip)
+            return;
+        if (!info) {
+            if (ignorable)
+                state_.destination = Destination::Skip;
+            return;
+        }
+        if (const Opened opened = destinationWord(info->word); opened != Opened::NotADestination) {
+            if (opened == Opened::No && ignorable)
+                state_.destination = Destination::Skip;
+            return;
+        }
+        if (ignorable) {
+            state_.destination = Destination::Skip;
+            return;
+        }
+        const bool hasParam = t.hasParam;
+        const int param = t.param;
         CharState& chars = state_.chars;
         const bool on = !hasParam || param != 0;
         switch (info->word) {
@@ -598,7 +889,204 @@ private:
         case Word::Hidden: chars.hidden = on; break;
         case Word::Paragraph: paragraph(); break;
         case Word::Character: textChar(info->ch); break;
+        case Word::FootnoteMark: footnoteMark(); break;
+        case Word::PictureKind:
+            if (state_.destination == Destination::Picture)
+                picture_.kind = info->ch == 1   ? PictureDraft::Kind::Png
+                                : info->ch == 2 ? PictureDraft::Kind::Jpeg
+                                                : PictureDraft::Kind::Other;
+            break;
+        case Word::PictureGoalWidth: picture_.goalWidth = param; break;
+        case Word::PictureGoalHeight: picture_.goalHeight = param; break;
+        case Word::PictureScaleX: picture_.scaleX = param; break;
+        case Word::PictureScaleY: picture_.scaleY = param; break;
+        case Word::Binary:
+            if (state_.destination == Destination::Picture) {
+                picture_.highNibble = -1;
+                for (char byte : t.binary)
+                    pictureByte(static_cast<unsigned char>(byte));
+            }
+            break;
+        default:
+            break;  // the destinations, above
         }
+    }
+
+    enum class Opened { NotADestination, Yes, No };
+
+    // The words that open or change a destination read here: No when the word starts
+    // nothing in the current destination.
+    Opened destinationWord(Word word)
+    {
+        switch (word) {
+        case Word::Footnote:
+        case Word::Shape:
+        case Word::ShapeInstructions:
+        case Word::ShapeProperty:
+        case Word::ShapeText:
+        case Word::ShapeResult:
+        case Word::PropertyName:
+        case Word::PropertyValue:
+        case Word::ShapePicture:
+        case Word::Picture:
+        case Word::Object:
+        case Word::ObjectResult:
+            return changeDestination(word) ? Opened::Yes : Opened::No;
+        default:
+            return Opened::NotADestination;
+        }
+    }
+
+    bool changeDestination(Word word)
+    {
+        const Destination here = state_.destination;
+        switch (word) {
+        case Word::Footnote:
+            if (here != Destination::Text)
+                return false;
+            if (!canOpen()) {
+                state_.destination = Destination::Skip;
+            } else {
+                openTarget(Target::Kind::Note, pendingMark_);
+                pendingMark_ = 0;
+            }
+            return true;
+        case Word::Shape:
+            if (here != Destination::Text && here != Destination::Shape)
+                return false;
+            if (!canOpen()) {
+                state_.destination = Destination::Skip;
+            } else {
+                openTarget(Target::Kind::Box);
+                state_.destination = Destination::Shape;
+            }
+            return true;
+        case Word::ShapeInstructions:
+        case Word::ShapeProperty:
+            return here == Destination::Shape;
+        case Word::ShapeText:
+            if (here != Destination::Shape)
+                return false;
+            state_.destination = Destination::Text;
+            return true;
+        case Word::ShapeResult:
+            // What a shape looks like to readers that know no shapes: its text box again.
+            if (here != Destination::Shape)
+                return false;
+            state_.destination = Destination::Skip;
+            return true;
+        case Word::PropertyName:
+            if (here != Destination::Shape)
+                return false;
+            propertyName_.clear();
+            state_.destination = Destination::PropertyName;
+            return true;
+        case Word::PropertyValue:
+            if (here != Destination::Shape)
+                return false;
+            // A picture shape's picture, and the text of a text effect; nothing else.
+            if (propertyName_ == "pib")
+                state_.destination = Destination::Shape;
+            else if (propertyName_ == "gtextUNICODE")
+                state_.destination = Destination::Text;
+            else
+                state_.destination = Destination::Skip;
+            return true;
+        case Word::ShapePicture:
+            if (here != Destination::Text)
+                return false;
+            if (content_ != Content::Whole)
+                state_.destination = Destination::Skip;
+            return true;
+        case Word::Picture:
+            if (here != Destination::Text && here != Destination::Shape)
+                return false;
+            if (!canOpen()) {
+                state_.destination = Destination::Skip;
+            } else {
+                picture_ = {};
+                state_.destination = Destination::Picture;
+            }
+            return true;
+        case Word::Object:
+            if (here != Destination::Text)
+                return false;
+            state_.destination = canOpen() ? Destination::Object : Destination::Skip;
+            return true;
+        case Word::ObjectResult:
+            if (here != Destination::Object)
+                return false;
+            state_.destination = Destination::Text;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // \chftn: in the text, the next automatic note number; in a note, the note's own.
+    void footnoteMark()
+    {
+        if (content_ != Content::Whole || state_.destination != Destination::Text)
+            return;
+        int number = 0;
+        if (target().kind == Target::Kind::Note) {
+            number = target().mark;
+            target().markShown = number > 0;
+        } else {
+            number = ++noteCount_;
+            pendingMark_ = number;
+        }
+        if (number <= 0)
+            return;
+        const Script script = state_.chars.script;
+        state_.chars.script = Script::Super;
+        for (QChar c : QString::number(number))
+            textChar(c.unicode());
+        state_.chars.script = script;
+    }
+
+    void pictureByte(unsigned char byte)
+    {
+        if (!picture_.shown() || picture_.tooBig)
+            return;
+        if (picture_.data.size() >= kMaxPictureBytes) {
+            picture_.tooBig = true;
+            picture_.data.clear();
+            return;
+        }
+        picture_.data += static_cast<char>(byte);
+    }
+
+    void pictureHexDigit(char c)
+    {
+        const int value = hexValue(c);
+        if (value < 0)
+            return;
+        if (picture_.highNibble < 0) {
+            picture_.highNibble = value;
+            return;
+        }
+        pictureByte(static_cast<unsigned char>(picture_.highNibble * 16 + value));
+        picture_.highNibble = -1;
+    }
+
+    void finishPicture(int into)
+    {
+        PictureDraft picture = std::move(picture_);
+        picture_ = {};
+        if (!picture.shown() || picture.tooBig || picture.data.isEmpty())
+            return;
+        QSizeF shown;
+        const QImage image = decodePicture(picture, shown);
+        if (image.isNull())
+            return;
+        const QUrl name = newPictureName();
+        document_->addResource(QTextDocument::ImageResource, name, image);
+        QTextImageFormat format;
+        format.setName(name.toString());
+        format.setWidth(shown.width());
+        format.setHeight(shown.height());
+        targets_[static_cast<size_t>(into)]->sink.image(format);
     }
 
     void controlSymbol(char symbol)
@@ -617,8 +1105,8 @@ private:
         case '_':
             textChar(0x2011);
             break;
-        case '*':  // an ignorable destination: none of them is read here
-            state_.destination = Destination::Skip;
+        case '*':  // an ignorable destination: skipped unless the next word is read here
+            ignorablePending_ = true;
             break;
         case '\r':
         case '\n':
@@ -633,7 +1121,7 @@ private:
     {
         if (state_.destination == Destination::Text && !state_.chars.hidden) {
             prepareRun();
-            sink_.paragraph();
+            sink().paragraph();
         }
     }
 
@@ -642,7 +1130,7 @@ private:
         switch (state_.destination) {
         case Destination::Text:
             if (!state_.chars.hidden)
-                sink_.appendByte(byte, prepareRun());
+                sink().appendByte(byte, prepareRun());
             break;
         case Destination::FontTable:
             if (byte == ';')
@@ -655,7 +1143,16 @@ private:
             if (byte == ';')
                 commitColor();
             break;
+        case Destination::PropertyName:
+            if (propertyName_.size() < 64 && byte != ' ')
+                propertyName_ += byte;
+            break;
+        case Destination::Picture:
+            pictureHexDigit(byte);
+            break;
         case Destination::Skip:
+        case Destination::Shape:
+        case Destination::Object:
             break;
         }
     }
@@ -666,7 +1163,7 @@ private:
         case Destination::Text:
             if (!state_.chars.hidden) {
                 prepareRun();
-                sink_.appendChar(c);
+                sink().appendChar(c);
             }
             break;
         case Destination::FontTable:
@@ -675,8 +1172,7 @@ private:
                 fontDraft_.name += QChar(c);
             }
             break;
-        case Destination::ColorTable:
-        case Destination::Skip:
+        default:
             break;
         }
     }
@@ -726,7 +1222,7 @@ private:
         if (runChars_.color > 0 && runChars_.color < static_cast<int>(colors_.size())
             && colors_[runChars_.color].isValid())
             format.setForeground(colors_[runChars_.color]);
-        sink_.setFormat(format);
+        sink().setFormat(format);
         return runCodePage_;
     }
 
@@ -763,12 +1259,15 @@ private:
     }
 
     Tokenizer tokens_;
-    DocumentSink sink_;
+    QTextDocument* document_;  // holds the pictures of every target
+    const Content content_;
+    std::vector<std::unique_ptr<Target>> targets_;  // the body, then the open notes and boxes
 
     GroupState state_;
     std::vector<GroupState> stack_;
     size_t overflowDepth_ = 0;
     int skipCount_ = 0;  // stand-in tokens still to skip after \u
+    bool ignorablePending_ = false;  // \* was the last token
 
     int ansiCodePage_ = 1252;
     int defaultFont_ = -1;
@@ -776,6 +1275,11 @@ private:
     FontDraft fontDraft_;
     std::vector<QColor> colors_;
     ColorDraft colorDraft_;
+
+    int noteCount_ = 0;    // automatic note numbers given
+    int pendingMark_ = 0;  // the automatic number whose note has not begun yet
+    PictureDraft picture_;
+    QByteArray propertyName_;  // of the shape property being read
 
     bool runValid_ = false;
     CharState runChars_;
@@ -799,7 +1303,7 @@ bool looksLikeRtf(const QByteArray& data)
     return rtfStart(data) >= 0;
 }
 
-bool readRtf(const QByteArray& rtf, QTextDocument* doc)
+bool readRtf(const QByteArray& rtf, QTextDocument* doc, Content content)
 {
     const qsizetype start = rtfStart(rtf);
     if (start < 0)
@@ -810,20 +1314,20 @@ bool readRtf(const QByteArray& rtf, QTextDocument* doc)
     doc->clear();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    Parser(rtf, start, cursor).run();
+    Parser(rtf, start, cursor, content).run();
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     return true;
 }
 
-bool readRtf(const QByteArray& rtf, QTextCursor& cursor)
+bool readRtf(const QByteArray& rtf, QTextCursor& cursor, Content content)
 {
     const qsizetype start = rtfStart(rtf);
     if (start < 0)
         return false;
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    Parser(rtf, start, cursor).run();
+    Parser(rtf, start, cursor, content).run();
     cursor.endEditBlock();
     return true;
 }

@@ -4,9 +4,21 @@
 // clipboard: the font table with a character set per font (the text of each font is
 // decoded in that font's code page), \'hh and \uN with \ucN, bold, italic, underline,
 // superscript and subscript, colours, font sizes, paragraphs, soft line breaks and tabs.
-// Pictures, objects, style sheets, document information, headers and footers, field
-// instructions, hidden text and every {\* ...} group are skipped. Any bytes are safe to
-// read: malformed input gives whatever text could be recovered, never a failure.
+//
+// Read whole (a document the operator views), a document also shows
+// - its footnotes and endnotes: each mark made by \chftn is numbered 1, 2, 3... in
+//   superscript; the note follows the paragraph that holds its mark, as a paragraph of its
+//   own that begins with the mark, so the text around a mark stays in one piece;
+// - the text of its text boxes (\shp with \shptxt, and old drawing objects with
+//   \dptxbxtext), once, before the paragraph the box is anchored in; the fallback a shape
+//   carries for old readers (\shprslt) is not read, nor \nonshppict;
+// - its PNG and JPEG pictures (\pngblip, \jpegblip), as images held by the document under
+//   names of their own, at the size the document gives them; other kinds are skipped;
+// - the result of an embedded object.
+// Style sheets, document information, headers and footers, field instructions, hidden
+// text and every other {\* ...} group are skipped. Any bytes are safe to read: malformed
+// input gives whatever text could be recovered, never a failure; a picture's data is
+// limited to 16 MB.
 #pragma once
 
 #include <QByteArray>
@@ -16,17 +28,21 @@ class QTextDocument;
 
 namespace bw::rtf {
 
+// What besides the text of the body a reading takes: a document the operator views shows
+// its notes, text boxes and pictures; a paste into a value takes the body text alone.
+enum class Content { Whole, BodyText };
+
 // True when the bytes begin (after blanks and line breaks) with "{\rtf".
 bool looksLikeRtf(const QByteArray& data);
 
 // Replaces the whole content of doc with the RTF. Returns false, leaving doc as it was,
 // when the bytes are not RTF.
-bool readRtf(const QByteArray& rtf, QTextDocument* doc);
+bool readRtf(const QByteArray& rtf, QTextDocument* doc, Content content = Content::Whole);
 
 // Inserts the RTF at the cursor, replacing its selection, as a paste does; the cursor
 // ends after the inserted text. The closing paragraph mark of the RTF is the end of the
 // inserted text, not a paragraph break. Returns false, inserting nothing, when the bytes
 // are not RTF.
-bool readRtf(const QByteArray& rtf, QTextCursor& cursor);
+bool readRtf(const QByteArray& rtf, QTextCursor& cursor, Content content = Content::Whole);
 
 }  // namespace bw::rtf

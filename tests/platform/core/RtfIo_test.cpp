@@ -2,11 +2,14 @@
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -559,4 +562,298 @@ TEST(RtfReader, SurvivesMalformedInput)
         cursor.setPosition(1);
         EXPECT_TRUE(readRtf(junk, cursor));
     }
+}
+
+// ---------------------------------------------------------------------------------
+// Reader: notes, text boxes and pictures
+
+namespace {
+
+// Every picture of the document: its shown size and the image the document holds for it.
+struct Picture
+{
+    QSizeF shown;
+    QImage image;
+};
+
+std::vector<Picture> picturesOf(const QTextDocument& doc)
+{
+    std::vector<Picture> pictures;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QTextImageFormat image = f.toImageFormat();
+            pictures.push_back({QSizeF(image.width(), image.height()),
+                                doc.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>()});
+        }
+    return pictures;
+}
+
+QByteArray imageBytes(const QImage& image, const char* format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+QByteArray redPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return imageBytes(image, "PNG");
+}
+
+// A PNG whose header claims another size (its check sum made to match).
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray png = redPng(1, 1);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    quint32 crc = 0xFFFFFFFF;
+    for (int i = 12; i < 29; ++i) {  // chunk type and data of IHDR
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+// The text of the paragraph holding needle as a stored value, through the converter.
+QByteArray paragraphAsValue(const QTextDocument& doc, const QString& needle)
+{
+    const QTextBlock block = doc.find(needle).block();
+    const QByteArray rtf = writeRtf(&doc, block.position(), block.length() - 1);
+    QByteArray out;
+    EXPECT_EQ(bw::RtfToText(rtf, out, bw::mfItalicBold | bw::mfSupSub, bw::rmPreview), bw::rtfDone);
+    return out;
+}
+
+}  // namespace
+
+TEST(RtfNotes, NotesAndTextBoxesShowOnceBesideTheirParagraphs)
+{
+    struct Case
+    {
+        const char* file;
+        const char16_t* text;
+        std::vector<std::pair<const char16_t*, const char*>> looks;
+        const char16_t* markedParagraph;
+        const char* asValue;  // the paragraph with the mark, selected whole
+    };
+    const Case cases[] = {
+        {"word_notes.rtf",
+         u"УДК 621.3\n"
+         u"Петров П.П.1, инженер.\n"
+         u"1 E-mail: petrov@example.ru, место работы: СПбГУ\n"
+         u"Рисунок \uFFFC на странице 7",
+         {{u"П.П.1", "<mixed: b 12pt Times New Roman / b sup 12pt Times New Roman>"},
+          {u"1 E", "<mixed: sup 10pt Times New Roman / 10pt Times New Roman>"},
+          {u"СПбГУ", "i 10pt Times New Roman"}},
+         u"Петров", "Петров П.П.<sup>1</sup>, инженер.\r\n"},
+        {"libreoffice_notes.rtf",
+         u"Иванов Иван Иванович1 пишет статью.\n"
+         u"1 Email: ivanov@example.org; Место работы: МГУ\n"
+         u"УДК 519.6\n"
+         u"Второй абзац с концевой сноской2 и рисунок \uFFFC здесь.\n"
+         u"2 Концевая сноска.\n"
+         u"Третий абзац.",
+         {{u"вич1", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"},
+          {u"1 E", "<mixed: sup 12pt Liberation Serif / 10pt Liberation Serif>"},
+          {u"ivanov@example.org", "b 10pt Liberation Serif"},
+          {u"ской2", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"}},
+         u"Второй", "Второй абзац с концевой сноской<sup>2</sup> и рисунок  здесь.\r\n"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(fixture(c.file), &doc)) << c.file;
+        EXPECT_EQ(textOf(doc), QString::fromUtf16(c.text)) << c.file << "\n" << textOf(doc).toStdString();
+        for (const auto& [text, look] : c.looks)
+            EXPECT_EQ(lookOfText(doc, QString::fromUtf16(text)), QString::fromLatin1(look))
+                << c.file << ": " << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(paragraphAsValue(doc, QString::fromUtf16(c.markedParagraph)).toStdString(), c.asValue)
+            << c.file;
+
+        // A paste takes the body text alone: no note, box, mark or picture.
+        QTextDocument pasted;
+        ASSERT_TRUE(readRtf(fixture(c.file), &pasted, Content::BodyText));
+        EXPECT_FALSE(textOf(pasted).contains(u'1')) << textOf(pasted).toStdString();
+        EXPECT_FALSE(textOf(pasted).contains(u"УДК")) << textOf(pasted).toStdString();
+        EXPECT_TRUE(picturesOf(pasted).empty()) << c.file;
+    }
+}
+
+TEST(RtfNotes, MarksNotesAndBoxesOfEveryShape)
+{
+    struct Case
+    {
+        const char* rtf;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        // Numbering runs on; a mark of the writer's own text stays as it is.
+        {R"({\rtf1 a{\super\chftn}{\footnote {\super\chftn} one}b{\super *}{\footnote {\super *} star}c)"
+         R"({\super\chftn}{\*\footnote\chftn\tab two}d\par e})",
+         u"a1b*c2d\n1 one\n* star\n2 two\ne"},
+        // A note that does not repeat its mark begins with it; an empty note shows nothing.
+        {R"({\rtf1 x\chftn{\footnote plain}y\chftn{\footnote }z})", u"x1y2z\n1 plain"},
+        // A note of several paragraphs, its closing mark dropped; the last paragraph's notes.
+        {R"({\rtf1 p\chftn{\footnote\pard\chftn  A\par B\par}\par q\chftn{\footnote\chftn  C}})",
+         u"p1\n1 A\nB\nq2\n2 C"},
+        // A text box anchored after the paragraph's text still goes before it; its
+        // fallback for old readers is not read.
+        {R"({\rtf1 first\par second {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt box\par}})"
+         R"({\shprslt{\*\do\dptxbx{\dptxbxtext box\par}}}} end})",
+         u"first\nbox\nsecond  end"},
+        // Old drawing object alone; a shape without text shows nothing; WordArt's text.
+        {R"({\rtf1 a{\*\do\dobxcolumn\dptxbx{\dptxbxtext old\par}\dpx0}b{\shp{\*\shpinst{\sp{\sn x}{\sv 5}}}}c)"
+         R"({\shp{\*\shpinst{\sp{\sn gtextUNICODE}{\sv Art}}}{\shprslt{\pict\wmetafile8 00}}}})",
+         u"old\nArt\nabc"},
+        // Boxes in a group of shapes, a note inside a box.
+        {R"({\rtf1 t{\shpgrp{\*\shpinst{\shp{\*\shpinst{\shptxt g1}}}{\shp{\*\shpinst{\shptxt g2\chftn{\footnote n}}}}}}})",
+         u"g1\ng21\n1 n\nt"},
+        // An embedded object shows its result; other ignorable groups stay skipped.
+        {R"({\rtf1 a{\object\objemb{\*\objclass Equation.3}{\*\objdata 0102}{\result E=mc}}b{\*\bkmkstart x}c})",
+         u"aE=mcbc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
+
+    // Pasted into the middle of a paragraph, a box still gets a paragraph of its own, and
+    // a note follows the pasted paragraph.
+    QTextDocument doc;
+    doc.setPlainText("XY");
+    QTextCursor cursor(&doc);
+    cursor.setPosition(1);
+    ASSERT_TRUE(readRtf(QByteArray(R"({\rtf1 a\chftn{\footnote n}{\shp{\*\shpinst{\shptxt box}}}b})"), cursor));
+    EXPECT_EQ(textOf(doc), "X\nbox\na1b\n1 nY");
+}
+
+namespace {
+
+QByteArray pictureRtf(const QByteArray& bytes, const QByteArray& words = "\\pngblip")
+{
+    return "{\\rtf1 a{\\pict" + words + " " + bytes.toHex() + "}b}";
+}
+
+}  // namespace
+
+TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
+{
+    // The fixtures' pictures: 4 x 3 pixels, their goal 60 x 45 twips, scaled (LibreOffice
+    // by 1890 and 1888 %, Word by 500 %); 15 twips to the pixel.
+    const struct
+    {
+        const char* file;
+        QSizeF shown;
+    } files[] = {{"libreoffice_notes.rtf", {4 * 18.90, 3 * 18.88}}, {"word_notes.rtf", {20, 15}}};
+    for (const auto& [file, shown] : files) {
+        QTextDocument doc;
+        readRtf(fixture(file), &doc);
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 1u) << file;  // the fallback picture is not shown
+        EXPECT_NEAR(pictures[0].shown.width(), shown.width(), 1e-9) << file;
+        EXPECT_NEAR(pictures[0].shown.height(), shown.height(), 1e-9) << file;
+        ASSERT_FALSE(pictures[0].image.isNull()) << file;
+        EXPECT_EQ(pictures[0].image.size(), QSize(4, 3)) << file;
+        EXPECT_EQ(pictures[0].image.pixelColor(1, 1), QColor(Qt::red)) << file;
+    }
+
+    QImage blue(40, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QByteArray jpeg = imageBytes(blue, "JPEG");
+    struct Case
+    {
+        QByteArray rtf;
+        QSizeF shown;
+        QSize decoded;
+    };
+    const Case cases[] = {
+        {pictureRtf(jpeg, "\\jpegblip"), {40, 20}, {40, 20}},  // no goal: its own size
+        {pictureRtf(jpeg, "\\jpegblip\\picwgoal300\\pichgoal150\\picscalex50"), {10, 10}, {20, 20}},
+        {"{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(redPng(8, 8).size()) + " "
+             + redPng(8, 8) + "}b}",
+         {8, 8}, {8, 8}},
+        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 8}, {8, 8}},
+    };
+    // A picture shape's picture stands before its paragraph, a note's picture in the note.
+    {
+        const QByteArray hex = redPng(2, 2).toHex();
+        QTextDocument doc;
+        readRtf("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + hex
+                    + "}}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + hex
+                    + "}}}}{\\shprslt{\\pict\\pngblip " + hex + "}}}b\\chftn{\\footnote\\chftn {\\pict\\pngblip "
+                    + hex + "}}}",
+                &doc);
+        EXPECT_EQ(textOf(doc), "\uFFFC\nab1\n1\uFFFC") << textOf(doc).toStdString();
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 2u);
+        for (const Picture& p : pictures)
+            EXPECT_EQ(p.image.size(), QSize(2, 2));
+    }
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        readRtf(c.rtf, &doc);
+        EXPECT_EQ(textOf(doc), "a\uFFFCb") << c.rtf.left(60).constData();
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 1u) << c.rtf.left(60).constData();
+        EXPECT_EQ(pictures[0].shown, c.shown) << c.rtf.left(60).constData();
+        EXPECT_EQ(pictures[0].image.size(), c.decoded) << c.rtf.left(60).constData();
+    }
+}
+
+TEST(RtfPictures, DamagedHugeAndOtherPicturesAreLeftOut)
+{
+    const QByteArray png = redPng(2, 2);
+    QByteArray huge = png;
+    huge.append(17 * 1024 * 1024, '\0');  // the PNG itself is whole
+    QByteArray large = png;
+    large.append(1024 * 1024, '\0');
+    const QByteArray cases[] = {
+        pictureRtf(png.left(png.size() / 2)),
+        pictureRtf(png, "\\jpegblip"),
+        pictureRtf(png, "\\emfblip"),
+        pictureRtf(png, "\\wmetafile8"),
+        pictureRtf(png, ""),
+        "{\\rtf1 a{\\pict\\pngblip 89504e470d0a1a0a zz-- 0}b}",
+        pictureRtf(pngClaiming(100000, 100000)),
+        pictureRtf(pngClaiming(0, 5)),
+        "{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(huge.size()) + " " + huge + "}b}",
+        "{\\rtf1 a{\\pict\\pngblip\\bin2147483647 " + png.left(20) + "}b}",
+        "{\\rtf1 a{\\nonshppict{\\pict\\pngblip " + png.toHex() + "}}b}",
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(cases[i], &doc));
+        const QString text = textOf(doc);
+        EXPECT_TRUE(text == "ab" || text == "a") << "case " << i << ": " << text.toStdString();  // \bin may eat "}b"
+        EXPECT_TRUE(picturesOf(doc).empty()) << "case " << i;
+    }
+    // Below the limit the same data shows.
+    QTextDocument doc;
+    readRtf("{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(large.size()) + " " + large + "}b}", &doc);
+    EXPECT_EQ(picturesOf(doc).size(), 1u);
+}
+
+TEST(RtfPictures, AStoredSelectionAcrossAPictureHoldsItsTextAlone)
+{
+    QTextDocument doc;
+    readRtf(fixture("libreoffice_notes.rtf"), &doc);
+    const int start = doc.find("рисунок").selectionStart();
+    const int end = doc.find("здесь").selectionEnd();
+    const QByteArray rtf = writeRtf(&doc, start, end - start);
+    EXPECT_FALSE(rtf.contains("\\u-4")) << rtf.constData();  // U+FFFC
+    QTextDocument stored;
+    readRtf(rtf, &stored);
+    EXPECT_EQ(textOf(stored), "рисунок  здесь");
+    QByteArray value;
+    EXPECT_EQ(bw::RtfToText(rtf, value, bw::mfItalicBold | bw::mfSupSub, bw::rmPreview), bw::rtfDone);
+    EXPECT_EQ(value.toStdString(), "рисунок  здесь\r\n");
 }
