@@ -311,6 +311,14 @@ void TFormEdit::ComboBox1Change()
 void TFormEdit::RichEditInfoSelectionChange()
 {
     QTextCursor c = RichEditInfo->textCursor();
+    // A cursor's format is that of the character before its position: for a selection made
+    // backwards (Shift+Left, a drag to the left) that lies outside it. A selection shows
+    // the size of its first character, whichever way it was made.
+    if (c.hasSelection()) {
+        const int first = c.selectionStart();
+        c.clearSelection();
+        c.setPosition(first + 1);
+    }
     const qreal size = c.charFormat().fontPointSize();
     const int points = size > 0 ? qRound(size) : RichEditInfo->font().pointSize();
     // A size that is not in the list makes no item the current one, and shows all the same.

@@ -19,49 +19,13 @@ ModalHandler& handler()
     return h;
 }
 
+const char* const kAnswerProperty = "ResultCode";
+
 int showMessageBox(const ModalRequest& r)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(r.caption);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(breakLongRuns(r.text));
-    switch (r.flags & 0xF0) {
-    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-    struct B { int code; const char* text; QMessageBox::ButtonRole role; };
-    std::vector<B> buttons;
-    switch (r.flags & 0x0F) {
-    case MB_OKCANCEL:
-        buttons = {{IDOK, "OK", QMessageBox::AcceptRole}, {IDCANCEL, "Отмена", QMessageBox::RejectRole}};
-        break;
-    case MB_YESNOCANCEL:
-        buttons = {{IDYES, "Да", QMessageBox::YesRole}, {IDNO, "Нет", QMessageBox::NoRole},
-                   {IDCANCEL, "Отмена", QMessageBox::RejectRole}};
-        break;
-    case MB_YESNO:
-        buttons = {{IDYES, "Да", QMessageBox::YesRole}, {IDNO, "Нет", QMessageBox::NoRole}};
-        break;
-    default:
-        buttons = {{IDOK, "OK", QMessageBox::AcceptRole}};
-        break;
-    }
-    std::vector<std::pair<QAbstractButton*, int>> map;
-    for (const B& b : buttons)
-        map.emplace_back(box.addButton(QString::fromUtf8(b.text), b.role), b.code);
-    box.setDefaultButton(static_cast<QPushButton*>(map.front().first));
-    box.exec();
-    for (const auto& [button, code] : map)
-        if (box.clickedButton() == button)
-            return code;
-    // Closed by Esc or the title bar: Cancel where there is one, else the single button.
-    const int set = r.flags & 0x0F;
-    if (set == MB_YESNO)
-        return IDNO;
-    return set == MB_OK ? IDOK : IDCANCEL;
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(r, QApplication::activeWindow());
+    box->exec();
+    return messageBoxAnswer(*box, r.flags);
 }
 
 int showReal(ModalRequest& r)
@@ -147,6 +111,63 @@ bool executeFileDialog(FileDialogOptions& o, ModalKind kind)
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(const ModalRequest& r, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(r.caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(breakLongRuns(r.text));
+    switch (r.flags & 0xF0) {
+    case MB_ICONSTOP: box->setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box->setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box->setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct B { int code; const char* text; QMessageBox::ButtonRole role; };
+    std::vector<B> buttons;
+    switch (r.flags & 0x0F) {
+    case MB_OKCANCEL:
+        buttons = {{IDOK, "OK", QMessageBox::AcceptRole}, {IDCANCEL, "Отмена", QMessageBox::RejectRole}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{IDYES, "Да", QMessageBox::YesRole}, {IDNO, "Нет", QMessageBox::NoRole},
+                   {IDCANCEL, "Отмена", QMessageBox::RejectRole}};
+        break;
+    case MB_YESNO:
+        buttons = {{IDYES, "Да", QMessageBox::YesRole}, {IDNO, "Нет", QMessageBox::NoRole}};
+        break;
+    default:
+        buttons = {{IDOK, "OK", QMessageBox::AcceptRole}};
+        break;
+    }
+    std::vector<QPushButton*> added;
+    for (const B& b : buttons) {
+        QPushButton* button = box->addButton(QString::fromUtf8(b.text), b.role);
+        button->setProperty(kAnswerProperty, b.code);
+        added.push_back(button);
+    }
+    // Enter answers the default button; the focus starts on it as well.
+    const std::size_t chosen = std::size_t((r.flags & 0x300) >> 8);
+    box->setDefaultButton(added[chosen < added.size() ? chosen : 0]);
+    return box;
+}
+
+int messageBoxAnswer(const QMessageBox& box, int flags)
+{
+    if (const QAbstractButton* clicked = box.clickedButton()) {
+        bool ok = false;
+        const int code = clicked->property(kAnswerProperty).toInt(&ok);
+        if (ok)
+            return code;
+    }
+    // Closed by the title bar: Cancel where there is one, else the single button.
+    const int set = flags & 0x0F;
+    if (set == MB_YESNO)
+        return IDNO;
+    return set == MB_OK ? IDOK : IDCANCEL;
+}
 
 void setModalHandler(ModalHandler h)
 {

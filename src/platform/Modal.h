@@ -6,18 +6,23 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace bw {
 
 // Windows result codes of message boxes.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
-// Button sets and icons of the message-box flag words (low nibble: buttons).
+// Button sets, icons and default buttons of the message-box flag words (low nibble: buttons;
+// bits 8 and 9: the button Enter answers, counted from the first; the first when the box has
+// no such button).
 enum : int {
     MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
     MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
     MB_TASKMODAL = 0x2000,
 };
 // Modal results of forms, as the program counts them.
@@ -48,6 +53,14 @@ void setModalHandler(ModalHandler handler);
 bool hasModalHandler();
 
 int runModal(ModalRequest& request);
+
+// The real box the program shows for a message-box request, built but not shown: its
+// buttons follow the flag word's set, the default button its default-button bits, and each
+// button carries the code it answers (messageBoxAnswer).
+std::unique_ptr<QMessageBox> makeMessageBox(const ModalRequest& request, QWidget* parent = nullptr);
+// The code a box made by makeMessageBox answers once it has closed: its clicked button's, or
+// for a box closed by the title bar Cancel where there is one, else No or the single OK.
+int messageBoxAnswer(const QMessageBox& box, int flags);
 
 // The application's message box: returns IDOK, IDCANCEL, IDYES or IDNO.
 int MessageBox(const QString& text, const QString& caption, int flags);

@@ -53,6 +53,15 @@ void SetScreenSizeForTests(QSize size)
     g_screenOverride = size;
 }
 
+QRect AvailableArea(const QScreen* screen)
+{
+    if (g_screenOverride.isValid())
+        return QRect(QPoint(0, 0), g_screenOverride);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1024, 768));
+}
+
 bool CopyFileReplacing(const QString& source, const QString& target, QString* error)
 {
     const io::WriteResult result = io::CopyFileReplacing(source, target);

@@ -3,8 +3,11 @@
 // found), the platform family is always the NT one, and OLE needs no initialisation.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+class QScreen;
 
 namespace bw::sys {
 
@@ -22,6 +25,9 @@ int OleInitCount();  // how many initialisations are outstanding (for tests)
 // Screen size in pixels: the primary screen, unless a test has set one.
 QSize ScreenSize();
 void SetScreenSizeForTests(QSize size);  // an empty size restores the real screen
+// The part of a screen that windows may take (without the desktop's panels): the screen's
+// own, or the whole of the screen a test has set.
+QRect AvailableArea(const QScreen* screen);
 
 // Copies a file over another, replacing it in one step (the target is never left half
 // written or removed when the copy fails). Returns false when the copy failed, with the

@@ -178,6 +178,19 @@ void TRichEdit::SetSelSize(int points)
     // (<font size=1> shows 12 points at 8 pixels) or in pixels goes as well. The pieces
     // that carry one are collected first and given their formats afterwards.
     QTextCursor selection = textCursor();
+    if (!selection.hasSelection()) {
+        // Nothing selected (an empty editor): what is typed next has the size. An empty
+        // paragraph keeps it in its own format as well, so that a click into the editor,
+        // which puts the caret there again, does not lose it.
+        QTextCharFormat format = currentCharFormat();
+        format.clearProperty(QTextFormat::FontSizeAdjustment);
+        format.clearProperty(QTextFormat::FontPixelSize);
+        format.setFontPointSize(points);
+        if (selection.block().length() == 1)
+            selection.setBlockCharFormat(format);
+        setCurrentCharFormat(format);
+        return;
+    }
     const int from = selection.selectionStart();
     const int to = selection.selectionEnd();
     struct Piece

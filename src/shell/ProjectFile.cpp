@@ -102,12 +102,15 @@ bool TFormMain::SaveProjectFile(const QString& fileName, const QString& statusTe
     for (const QString& path : SourceDocumentPaths())
         pf::writeSourceRecord(out, path);
 
+    // A failed save leaves the file as it was; only a file that was there can be said to stay.
+    const bool fileWasThere = QFileInfo(fileName).isFile();
     const bw::io::WriteResult saved = bw::writeWholeFile(fileName, out);
     ProgressBar1->setValue(0);
     StatusBarMain->SetPanelText(1, QString());
     if (!saved) {
-        bw::MessageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + fileName + QLatin1Char('\n')
-                           + saved.error + QStringLiteral("\nФайл на диске остался прежним, проект не сохранен."),
+        bw::MessageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + fileName + QLatin1Char('\n') + saved.error
+                           + (fileWasThere ? QStringLiteral("\nФайл на диске остался прежним, проект не сохранен.")
+                                           : QStringLiteral("\nПроект не сохранен.")),
                        bw::kWarning, bw::kStop);
         return false;
     }
@@ -129,7 +132,9 @@ bool TFormMain::ConfirmReplacingChangedFile(const QString& fileName)
     return bw::MessageBox(QStringLiteral("Файл проекта ") + fileName
                               + QStringLiteral(" изменен другой программой после того, как он был открыт или "
                                                "сохранен.\nЗаменить его?"),
-                          bw::kWarning, bw::MB_TASKMODAL | bw::MB_ICONEXCLAMATION | bw::MB_YESNO)
+                          bw::kWarning,
+                          // "Нет" is the default: a reflexive Enter keeps the other program's work.
+                          bw::MB_TASKMODAL | bw::MB_ICONEXCLAMATION | bw::MB_YESNO | bw::MB_DEFBUTTON2)
         == bw::IDYES;
 }
 

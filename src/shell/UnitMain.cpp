@@ -532,7 +532,53 @@ void TFormMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // The layout has its minimum size by now; the window is not on the screen yet.
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            PlaceOnScreen(bw::sys::AvailableArea(screen()));
+        m_fitOnceFramed = true;
         FormShow();
+    }
+}
+
+bool TFormMain::event(QEvent* event)
+{
+    // Activated, the window stands in its frame: fitted once more, frame included.
+    if (event->type() == QEvent::WindowActivate && m_fitOnceFramed) {
+        m_fitOnceFramed = false;
+        if (windowState() == Qt::WindowNoState)
+            KeepOnScreen(this);
+    }
+    return QMainWindow::event(event);
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if ((change->oldState() & large) && windowState() == Qt::WindowNoState) {
+        // The restored size may come with this event, after it, or not at all (it was the
+        // size the window had already).
+        m_fitAfterRestore = true;
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() == Qt::WindowNoState)
+                KeepOnScreen(this);
+        });
+    }
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_fitAfterRestore && windowState() == Qt::WindowNoState) {
+        m_fitAfterRestore = false;
+        // Not while the window system is still resizing it.
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() == Qt::WindowNoState)
+                KeepOnScreen(this);
+        });
     }
 }
 
@@ -638,10 +684,25 @@ void TFormMain::DockForm(QWidget* form, QDockWidget* site)
 
 void TFormMain::KeepOnScreen(QWidget* window)
 {
-    const QScreen* screen = window->screen();
-    if (!window->isWindow() || !screen)
+    KeepOnScreen(window, bw::sys::AvailableArea(window->screen()));
+}
+
+void TFormMain::PlaceOnScreen(const QRect& area)
+{
+    const QSize size(1002, 750);
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();  // the window itself until it is framed
+    QRect framed(QPoint(0, 0), size + (outer.size() - inner.size()));
+    framed.moveCenter(area.center());
+    resize(size);
+    move(framed.topLeft());
+    KeepOnScreen(this, area);
+}
+
+void TFormMain::KeepOnScreen(QWidget* window, const QRect& area)
+{
+    if (!window->isWindow() || area.isEmpty())
         return;
-    const QRect area = screen->availableGeometry();
     const QRect inner = window->geometry();
     const QRect outer = window->frameGeometry();  // the window itself until it is framed
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),

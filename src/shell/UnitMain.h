@@ -170,9 +170,14 @@ public:
     // Docks a form into its site (filling it) and shows both.
     void DockForm(QWidget* form, QDockWidget* site);
     // Fits a window into the available area of its screen: no larger than that area (but
-    // never below its minimum size) and moved wholly inside it. A dock site that floats
-    // gets this as it comes out and again where the operator lets it go.
+    // never below its minimum size) and moved wholly inside it, frame and all. A dock site
+    // that floats gets this as it comes out and again where the operator lets it go; the
+    // main window as it opens and when it is restored from maximised.
     static void KeepOnScreen(QWidget* window);
+    static void KeepOnScreen(QWidget* window, const QRect& area);
+    // The main window at its own size (1002 x 750) centred in an available area, fitted
+    // into the area where that size does not fit.
+    void PlaceOnScreen(const QRect& area);
 
     // --- Commands -----------------------------------------------------------------------
     void NViewTreeClick(QObject* Sender);
@@ -292,6 +297,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createMenus();
@@ -309,6 +317,10 @@ private:
     QAction* addTool(const char* name, const QString& hint, const QString& glyph, QColor tile);
     bw::TSpeedButton* addNavButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph);
     bool m_shown = false;
+    // The window system frames the window only after it is shown, and restores a maximised
+    // window's size after it reports the state: both are fitted again once they arrive.
+    bool m_fitOnceFramed = false;
+    bool m_fitAfterRestore = false;
     int m_errorPanelHeight = 96;
 };
 

@@ -360,11 +360,15 @@ void TFormMain::NMoveToProjectClick(QObject*)
         return;
     }
     const QString source = PageHint(PageControlSource->currentIndex());
-    const QString target = QDir(QFileInfo(ProjectFileName).absolutePath()).filePath(QFileInfo(source).fileName());
+    const QString folder = QFileInfo(ProjectFileName).absolutePath();
+    const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
     QString error;
     if (!bw::sys::CopyFileReplacing(source, target, &error)) {
-        bw::MessageBox(QStringLiteral("Не удалось скопировать файл в папку проекта\n") + QDir::toNativeSeparators(target)
-                           + QLatin1Char('\n') + error,
+        // The file that could not be copied and where it was to go: the copy in the folder
+        // does not exist, or is still the earlier one.
+        bw::MessageBox(QStringLiteral("Не удалось скопировать файл в папку проекта\n") + QDir::toNativeSeparators(source)
+                           + QStringLiteral("\nПапка проекта: ") + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
+                           + error,
                        QStringLiteral("Ошибка"), bw::MB_TASKMODAL | bw::MB_ICONSTOP);
     }
 }

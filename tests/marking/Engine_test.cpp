@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTest>
@@ -404,6 +405,124 @@ TEST_F(Engine, SizeBoxShowsTheTextsSizeAndSetsTheChosenOne)
     EXPECT_EQ(shown, QStringList({"13", "13", "12", "12", "7", "7"}));
     EXPECT_EQ(afterChoice, "14");
     EXPECT_EQ(sizesAfterChoice, QList<int>(19, 14));
+}
+
+namespace {
+
+// Chooses a size from the size box's list by keys, as the operator does.
+void chooseSize(const QString& size)
+{
+    QComboBox* box = FormEdit->ComboBox1;
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < box->count() && list->currentIndex().data().toString() != size; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+}  // namespace
+
+// The size box shows the size of the selected characters, however the selection was made:
+// a selection made backwards does not show the size of the character before it.
+TEST_F(Engine, SizeBoxFollowsASelectionMadeEitherWay)
+{
+    TTreeNode* v = put("мелко крупно мелко");
+    FormEdit->EditedNode = v;
+    const struct
+    {
+        const char* name;
+        int caret;
+        Qt::Key key;
+        int presses;
+        QString shown;
+    } cases[] = {
+        {"backwards over the large word", 12, Qt::Key_Left, 6, "13"},
+        {"forwards over the large word", 6, Qt::Key_Right, 6, "13"},
+        {"backwards within the large word", 12, Qt::Key_Left, 3, "13"},
+        {"backwards over the small word after it", 18, Qt::Key_Left, 5, "9"},
+        {"forwards over the small word after it", 13, Qt::Key_Right, 5, "9"},
+        {"backwards over the first word", 5, Qt::Key_Left, 5, "9"},
+    };
+    QStringList shown;
+    QString dragged;
+    ModalScript script;
+    script.form("FormEdit", [&](ModalRequest&) {
+        bw::TRichEdit* edit = FormEdit->RichEditInfo;
+        // "крупно " at 13 points, the rest at 9.
+        edit->SetSelection(0, 18);
+        edit->SetSelSize(9);
+        edit->SetSelection(6, 7);
+        edit->SetSelSize(13);
+        for (const auto& c : cases) {
+            edit->SetSelection(c.caret, 0);
+            for (int i = 0; i < c.presses; ++i)
+                QTest::keyClick(edit, c.key, Qt::ShiftModifier);
+            shown << FormEdit->ComboBox1->currentText();
+        }
+        // A drag from the large word's end to its start, in the editor on the screen.
+        FormEdit->show();
+        QApplication::processEvents();
+        QTextCursor at(edit->document());
+        at.setPosition(12);
+        const QPoint from = edit->cursorRect(at).center();
+        at.setPosition(6);
+        const QPoint to = edit->cursorRect(at).center();
+        edit->SetSelection(0, 0);
+        QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(edit->viewport(), to);
+        QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, to);
+        EXPECT_EQ(edit->SelStart(), 6);
+        EXPECT_EQ(edit->SelLength(), 6);
+        dragged = FormEdit->ComboBox1->currentText();
+        FormEdit->hide();
+        FormEdit->bbCancelClick();
+        return FormEdit->ModalResult();
+    });
+    FormEdit->ShowModal();
+    FormEdit->EditedNode = nullptr;
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << c.shown;
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(dragged, "13");
+}
+
+// In an empty editor a chosen size is the size of what is typed next, and the box keeps
+// showing it, also after a click back into the editor.
+TEST_F(Engine, SizeChosenInAnEmptyEditorIsTheSizeOfWhatIsTyped)
+{
+    TTreeNode* v = put("старое значение");
+    FormEdit->EditedNode = v;
+    QStringList shown;
+    QList<int> typed;
+    ModalScript script;
+    script.form("FormEdit", [&](ModalRequest&) {
+        bw::TRichEdit* edit = FormEdit->RichEditInfo;
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        EXPECT_TRUE(edit->document()->isEmpty());
+        chooseSize("16");
+        shown << FormEdit->ComboBox1->currentText();
+        // Back into the editor with the mouse, then typed.
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        shown << FormEdit->ComboBox1->currentText();
+        QTest::keyClicks(edit, "abc");
+        shown << FormEdit->ComboBox1->currentText();
+        QTextCursor at(edit->document());
+        for (int i = 1; i < edit->document()->characterCount(); ++i) {
+            at.setPosition(i);
+            typed << qRound(at.charFormat().fontPointSize());
+        }
+        FormEdit->bbOkClick();
+        return FormEdit->ModalResult();
+    });
+    FormEdit->ShowModal();
+    FormEdit->EditedNode = nullptr;
+    EXPECT_EQ(shown, QStringList({"16", "16", "16"}));
+    EXPECT_EQ(typed, QList<int>({16, 16, 16}));
+    EXPECT_EQ(storedText(v), "abc");
+    EXPECT_EQ(qRound(formatAt(v, 1).fontPointSize()), 16);
 }
 
 // A value taken from a PDF (its plain text put up as tagless "HTML" too) keeps its

@@ -1,4 +1,5 @@
-// File and folder dialogs: the folder they start in; message boxes: long paths wrap.
+// File and folder dialogs: the folder they start in; message boxes: long paths wrap, Enter
+// answers the flag word's default button.
 #include "platform/Modal.h"
 
 #include <QApplication>
@@ -7,8 +8,13 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace bw;
 
@@ -122,4 +128,79 @@ TEST(ModalSeam, AMessageBoxWrapsALongPathInsteadOfCuttingItOff)
     // The label holds its widest line in full, and all of the text.
     EXPECT_LE(widestLine, labelWidth);
     EXPECT_EQ(shown.remove(QChar(0x200B)), text);
+}
+
+// The box the program shows for each flag word it uses: the button Enter answers is the
+// one the default-button bits name, the first where they name none (or one the box lacks);
+// Esc answers as it always did.
+TEST(ModalSeam, EnterAnswersTheDefaultButtonOfTheFlagWord)
+{
+    const struct
+    {
+        int flags;
+        QStringList buttons;
+        int enter;
+        int escape;
+    } cases[] = {
+        {0x2030, {"OK"}, IDOK, IDOK},
+        {0x2010, {"OK"}, IDOK, IDOK},
+        {0x2020, {"OK"}, IDOK, IDOK},
+        {0x2031, {"OK", "Отмена"}, IDOK, IDCANCEL},
+        {0x2131, {"OK", "Отмена"}, IDCANCEL, IDCANCEL},
+        {0x2033, {"Да", "Нет", "Отмена"}, IDYES, IDCANCEL},
+        {0x2133, {"Да", "Нет", "Отмена"}, IDNO, IDCANCEL},
+        {0x2233, {"Да", "Нет", "Отмена"}, IDCANCEL, IDCANCEL},
+        {0x2024, {"Да", "Нет"}, IDYES, IDNO},
+        {0x2034, {"Да", "Нет"}, IDYES, IDNO},
+        {0x2124, {"Да", "Нет"}, IDNO, IDNO},
+        {0x2134, {"Да", "Нет"}, IDNO, IDNO},
+        {0x2224, {"Да", "Нет"}, IDYES, IDNO},  // no third button: the first
+        {0x2130, {"OK"}, IDOK, IDOK},
+        {0x2021, {"OK", "Отмена"}, IDOK, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.flags, 16).toStdString());
+        ModalRequest request;
+        request.kind = ModalKind::MessageBox;
+        request.text = QStringLiteral("Заменить его?");
+        request.caption = QStringLiteral("Предупреждение");
+        request.flags = c.flags;
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            const std::unique_ptr<QMessageBox> box = makeMessageBox(request);
+            QStringList shown;
+            for (QAbstractButton* b : box->buttons())
+                shown << b->text();
+            std::sort(shown.begin(), shown.end());
+            QStringList expected = c.buttons;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected);
+            ASSERT_NE(box->defaultButton(), nullptr);
+            box->show();
+            QTest::keyClick(box.get(), key);
+            EXPECT_FALSE(box->isVisible());
+            EXPECT_EQ(messageBoxAnswer(*box, c.flags), key == Qt::Key_Escape ? c.escape : c.enter) << key;
+        }
+    }
+}
+
+// The whole seam, as the program calls it: the box it shows answers Enter with its default.
+TEST(ModalSeam, TheShownBoxAnswersEnterWithItsDefault)
+{
+    ASSERT_FALSE(hasModalHandler());
+    for (const auto& [flags, answer] : {std::pair{0x2124, int(IDNO)}, std::pair{0x2024, int(IDYES)}}) {
+        QString focused;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                if (auto* f = box->focusWidget())
+                    focused = f->property("text").toString();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        EXPECT_EQ(MessageBox(QStringLiteral("Заменить его?"), QStringLiteral("Предупреждение"), flags), answer);
+        // The focus starts on the default button too, so Enter on a focused button agrees.
+        EXPECT_EQ(focused, answer == IDNO ? "Нет" : "Да");
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -500,6 +501,46 @@ TEST_F(ProjectCommands, FailedSavesKeepTheProjectModifiedAndTheOldFile)
     }
 }
 
+// A failed save says the file on disk stayed as it was only when there was one.
+TEST_F(ProjectCommands, AFailedSaveSaysTheFileStayedOnlyWhenThereWasOne)
+{
+    const QString stayed = QStringLiteral("\nФайл на диске остался прежним, проект не сохранен.");
+    const QString notSaved = QStringLiteral("\nПроект не сохранен.");
+    writeFile(path("issue.kiv"), "{kiv1}old");
+    QDir(tempDir.path()).mkdir("folder.kiv");
+    const struct
+    {
+        const char* name;
+        QString file;
+        qint64 room;  // bytes the disk takes; -1: no limit
+        int reason;
+        bool wasThere;
+    } cases[] = {
+        {"a new file in a folder that does not exist", path("no/such/issue.kiv"), -1, ENOENT, false},
+        {"a new file on a full disk", path("new.kiv"), 10, ENOSPC, false},
+        {"a folder in the file's place", path("folder.kiv"), -1, EISDIR, false},
+        {"the old file on a full disk", path("issue.kiv"), 10, ENOSPC, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeProject("журнал", QString(), true);
+        std::optional<io::ScopedFailingWrites> full;
+        if (c.room >= 0)
+            full.emplace(c.room);
+        ModalScript script;
+        script.saveFile(c.file);
+        script.messageBox("Не удалось сохранить проект в файл\n" + c.file + "\n", IDOK);
+        FormMain->NSaveProjectAsClick(FormMain->NSaveProjectAs);
+        const QString text = script.Last().text;
+        EXPECT_TRUE(text.contains(bw::io::ErrorText(c.reason))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.wasThere ? stayed : notSaved)) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("остался прежним")), c.wasThere);
+        EXPECT_EQ(FormMain->Modified, 1);
+        EXPECT_FALSE(QFileInfo::exists(path("new.kiv")));
+    }
+    EXPECT_EQ(readFile(path("issue.kiv")), QByteArray("{kiv1}old"));
+}
+
 TEST_F(ProjectCommands, DamagedOrForeignFilesAreReportedOnceAndLeftUnnamed)
 {
     makeProject("журнал", QString(), false);
@@ -646,7 +687,8 @@ TEST_F(ProjectCommands, ASaveOverAFileChangedOnDiskAsksFirst)
                 script.messageBox(question, answer);
                 FormMain->NSaveProjectClick(FormMain->NSaveProject);
                 EXPECT_EQ(script.Last().caption, "Предупреждение");
-                EXPECT_EQ(script.Last().flags, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_YESNO);
+                // "Нет" is the default answer: Enter keeps their file.
+                EXPECT_EQ(script.Last().flags, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2);
                 EXPECT_EQ(FormMain->Modified, answer == IDNO ? 1 : 0);
                 EXPECT_EQ(readFile(file) == onDisk, answer == IDNO);
             }

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 #include <clocale>
 #include <optional>
 
@@ -313,15 +314,56 @@ TEST_F(Sources, FailedCopiesAreReportedAndForgetNothing)
     page->setProperty("Hint", tempDir.filePath("journal_unicode.xml"));
     FormMain->PageControlSource->addTab(page, QStringLiteral("journal_unicode.xml"));
     FormMain->PageControlSource->setCurrentWidget(page);
+    const QString source = tempDir.filePath("journal_unicode.xml");
+    const QString copyFailed = "Не удалось скопировать файл в папку проекта\n" + source + "\nПапка проекта: "
+        + tempDir.filePath("project") + "\n";
     {
         io::ScopedFailingWrites full(4);
         ModalScript script;
-        script.messageBox("Не удалось скопировать файл в папку проекта\n" + moved + "\n" + bw::io::ErrorText(ENOSPC), IDOK);
+        script.messageBox(copyFailed + bw::io::ErrorText(ENOSPC), IDOK);
         FormMain->NMoveToProjectClick(nullptr);
     }
     EXPECT_EQ(read(moved), QByteArray("old copy"));
     FormMain->NMoveToProjectClick(nullptr);  // with room it is copied, silently
     EXPECT_EQ(read(moved), QByteArray("<journal/>"));
+
+    // A source replaced on disk since it was opened: the message names it, the folder and
+    // its own reason, never the copy that was not made; the earlier copy keeps its bytes.
+    const struct
+    {
+        const char* name;
+        std::function<void()> replace;
+        QString reason;
+    } replaced[] = {
+        {"deleted", [] {}, bw::io::ErrorText(ENOENT)},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(source)); }, QStringLiteral("Это папка, а не файл.")},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", source)); },
+         QStringLiteral("Это не обычный файл (канал, устройство или сокет), его нельзя открыть как документ.")},
+        {"a pipe", {}, QStringLiteral("Это не обычный файл (канал, устройство или сокет), его нельзя открыть как документ.")},
+    };
+    for (const auto& c : replaced) {
+        SCOPED_TRACE(c.name);
+        write(moved, "old copy");
+        ASSERT_TRUE(QFile::remove(source));  // the file the page was opened from
+        std::optional<FifoGuard> pipe;
+        if (c.replace)
+            c.replace();
+        else
+            pipe.emplace(source);
+        {
+            ModalScript script;
+            script.messageBox(copyFailed + c.reason, IDOK);
+            FormMain->NMoveToProjectClick(nullptr);
+            EXPECT_TRUE(script.Done());
+            EXPECT_EQ(script.Last().flags, 0x2010);
+        }
+        EXPECT_EQ(read(moved), QByteArray("old copy"));
+        if (pipe)
+            EXPECT_FALSE(pipe->WasOpened());
+        QDir().rmdir(source);
+        QFile::remove(source);
+        write(source, "<journal/>");
+    }
     delete page;
     FormMain->ProjectFileName.clear();
     FormMain->LastXmlFileName.clear();

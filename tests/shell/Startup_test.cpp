@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
@@ -238,12 +240,99 @@ TEST_F(Startup, DockSitesTakeOnlyTheirOwnWindowAndTheViewCommandsDockThemBack)
     FormMain->PanelError->hide();
 }
 
+// The main window opens at its own size, centred, where the screen's available area takes
+// it, and otherwise fitted into that area: its status bar and the docked error list stay
+// reachable on a small screen and above a desktop panel.
+TEST_F(Startup, TheMainWindowOpensInsideTheAvailableArea)
+{
+    FormMain->NViewErrorClick(nullptr);
+    const QRect before = FormMain->geometry();
+    const struct
+    {
+        const char* name;
+        QRect area;
+        bool fits;  // the window's own size fits
+    } cases[] = {
+        {"1920 x 1080, a panel below", QRect(0, 0, 1920, 1040), true},
+        {"1280 x 900, a panel above", QRect(0, 28, 1280, 872), true},
+        {"1366 x 768, a panel below", QRect(0, 0, 1366, 736), false},
+        {"1024 x 600", QRect(0, 0, 1024, 600), false},
+        {"1024 x 600 on a second screen, a panel at the left", QRect(1966, 0, 1024 - 48, 600), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormMain->PlaceOnScreen(c.area);
+        QApplication::processEvents();
+        const QRect frame = FormMain->frameGeometry();
+        EXPECT_TRUE(c.area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                            << frame.height();
+        for (QWidget* w : {static_cast<QWidget*>(FormMain->StatusBarMain), static_cast<QWidget*>(FormError)}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            ASSERT_TRUE(w->isVisible());
+            EXPECT_TRUE(c.area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
+        }
+        EXPECT_GE(FormMain->width(), FormMain->minimumWidth());
+        EXPECT_GE(FormMain->height(), FormMain->minimumHeight());
+        const QSize margins = frame.size() - FormMain->size();
+        if (c.fits) {
+            EXPECT_EQ(FormMain->size(), QSize(1002, 750));
+            EXPECT_LE((frame.center() - c.area.center()).manhattanLength(), 2);
+        } else {
+            // As large as the area takes, frame and all.
+            EXPECT_EQ(FormMain->width(), std::min(1002, c.area.width() - margins.width()));
+            EXPECT_EQ(FormMain->height(), c.area.height() - margins.height());
+        }
+    }
+
+    // An area smaller than the window can be: its minimum size, the top left corner inside.
+    const QRect tiny(100, 50, 300, 120);
+    FormMain->PlaceOnScreen(tiny);
+    const QSize margins = FormMain->frameGeometry().size() - FormMain->size();
+    EXPECT_EQ(FormMain->frameGeometry().size(), (FormMain->minimumSize() + margins).expandedTo(tiny.size()));
+    EXPECT_EQ(FormMain->frameGeometry().topLeft(), tiny.topLeft());
+
+    FormMain->setGeometry(before);
+    FormMain->PanelError->hide();
+    QApplication::processEvents();
+}
+
+// Restored from maximised, a window that no longer fits its screen (it was put there larger
+// than the screen) is fitted into it.
+TEST_F(Startup, TheMainWindowRestoredFromMaximisedFitsTheScreen)
+{
+    const QRect area = sys::AvailableArea(FormMain->screen());
+    const QRect before = FormMain->geometry();
+    FormMain->setGeometry(area.left() + 60, area.top() + 40, area.width() + 200, area.height() + 150);
+    QApplication::processEvents();
+    ASSERT_FALSE(area.contains(FormMain->frameGeometry()));
+    FormMain->showMaximized();
+    QApplication::processEvents();
+    FormMain->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(FormMain->frameGeometry()); }, 5000))
+        << FormMain->frameGeometry().width() << "x" << FormMain->frameGeometry().height();
+    EXPECT_EQ(FormMain->windowState(), Qt::WindowNoState);
+
+    // A window that fits when it is restored is left where it was. (The offscreen platform
+    // keeps no size of its own to restore, so the window system's report is sent here.)
+    const QRect placed(area.topLeft() + QPoint(10, 10), FormMain->minimumSize().expandedTo(area.size() / 2));
+    FormMain->setGeometry(placed);
+    QApplication::processEvents();
+    ASSERT_EQ(FormMain->geometry(), placed);
+    QWindowStateChangeEvent restored(Qt::WindowMaximized);
+    QApplication::sendEvent(FormMain, &restored);
+    QApplication::processEvents();
+    QApplication::processEvents();  // and the fit that the restore posted
+    EXPECT_EQ(FormMain->geometry(), placed);
+    FormMain->setGeometry(before);
+    QApplication::processEvents();
+}
+
 // A window dragged out of its dock site floats wholly inside the available area of its
 // screen, however tall it stood docked and wherever the operator lets it go.
 TEST_F(Startup, FloatingWindowsLieWhollyOnTheirScreen)
 {
     FormMain->NViewErrorClick(nullptr);
-    const QRect area = FormMain->screen()->availableGeometry();
+    const QRect area = sys::AvailableArea(FormMain->screen());
     const QRect mainBefore = FormMain->geometry();
     // A main window taller than the screen, its top half-way down: docked, both windows
     // reach below the screen's edge.
