@@ -325,6 +325,20 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     if (!system)
         m_readOnly << (QFileInfo(installed).fileName() == QLatin1String("program") ? QFileInfo(installed).path()
                                                                                   : installed);
+    // LibreOffice's own settings add to the sandbox: a fresh profile starts with links never
+    // updated and links from untrusted documents blocked (LibreOffice keeps them after).
+    const QString settings = profile + QStringLiteral("/user/registrymodifications.xcu");
+    if (!QFileInfo::exists(settings) && QDir().mkpath(QFileInfo(settings).path()))
+        replaceFile(settings,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+                    "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
+                    "<item oor:path=\"/org.openoffice.Office.Writer/Content/Update\">"
+                    "<prop oor:name=\"Link\" oor:op=\"fuse\"><value>2</value></prop></item>\n"
+                    "</oor:items>\n");
     // LibreOffice names its output after its input, without the last extension.
     const QString base = QDir(out).filePath(QFileInfo(source).completeBaseName());
     m_expectedFlat = base + QStringLiteral(".fodt");

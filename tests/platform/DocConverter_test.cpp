@@ -188,6 +188,7 @@ protected:
                 "  seen '%3' home\n"
                 "  touch '%1/doc/new' 2>/dev/null && echo 'writes the document folder'\n"
                 "  bash -c 'exec 3<>/dev/tcp/127.0.0.1/%4' 2>/dev/null && echo 'reaches the network'\n"
+                "  grep -q BlockUntrustedRefererLinks \"$HOME/user/registrymodifications.xcu\" && echo 'links blocked'\n"
                 "  echo \"home $HOME\"\n"
                 "} > \"$out/$name.$ext\"\n")
                 .arg(root, QStringLiteral(BW_FIXTURES), QDir::homePath())
@@ -226,6 +227,8 @@ TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
         EXPECT_FALSE(result.html.contains(QStringLiteral("writes the document folder"))) << report;
         EXPECT_FALSE(result.html.contains(QStringLiteral("reaches the network"))) << report;
         EXPECT_TRUE(result.html.contains(QStringLiteral("home ") + root + QStringLiteral("/work/profile"))) << report;
+        // LibreOffice's own settings in its profile, as an extra layer.
+        EXPECT_EQ(result.html.count(QStringLiteral("links blocked")), 2) << report;
     }
     EXPECT_FALSE(listener.hasPendingConnections());
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/doc/new")));

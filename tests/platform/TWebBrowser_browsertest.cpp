@@ -556,12 +556,13 @@ QByteArray pngOf(int width, int height, QColor colour)
 // A picture field naming a picture outside the document's folder (by its full path, by a
 // relative path, by a file URL) shows nothing of it, and LibreOffice writes no copy of it
 // beside the converted page; a picture the document holds, and one of its own folder, show.
+// (The document's folder has a blank and Cyrillic letters in its name.)
 TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString secret = writeFile(dir.filePath(QStringLiteral("other/secret.png")), pngOf(13, 7, Qt::red));
-    writeFile(dir.filePath(QStringLiteral("doc/own.png")), pngOf(17, 5, Qt::green));
+    writeFile(dir.filePath(QStringLiteral("Статья 1/own.png")), pngOf(17, 5, Qt::green));
     const QByteArray held = pngOf(40, 9, Qt::blue).toHex();
     struct Case
     {
@@ -578,7 +579,7 @@ TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        open(writeFile(dir.filePath(QStringLiteral("doc/") + QLatin1String(c.name)),
+        open(writeFile(dir.filePath(QStringLiteral("Статья 1/") + QLatin1String(c.name)),
                        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Field {\\field{\\*\\fldinst INCLUDEPICTURE \"" +
                            c.target + "\"}{\\fldrslt x}} and {\\pict\\pngblip\\picw40\\pich9 " + held + "}\\par}\n"));
         ASSERT_TRUE(pageText(*browser).contains(QStringLiteral("Field")));
