@@ -318,9 +318,11 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     // "_files" folder): all of it but the root, where the document alone is enough.
     const QString folder = QFileInfo(source).path();
     m_readOnly = {folder == QLatin1String("/") ? source : folder};
-    // A LibreOffice installed outside the system folders (its "program" folder, or
-    // whatever folder holds the program run).
-    const QString installed = QFileInfo(QFileInfo(program).canonicalFilePath()).path();
+    // The program is run by its target, and a LibreOffice installed outside the system
+    // folders is seen as well (the folder above its "program" folder, or whatever folder
+    // holds the program).
+    const QString office = QFileInfo(program).canonicalFilePath();
+    const QString installed = QFileInfo(office).path();
     const bool system = installed.startsWith(QLatin1String("/usr/")) || installed == QLatin1String("/usr");
     if (!system)
         m_readOnly << (QFileInfo(installed).fileName() == QLatin1String("program") ? QFileInfo(installed).path()
@@ -345,7 +347,7 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     m_expectedHtml = base + QStringLiteral(".html");
     QFile::remove(m_expectedFlat);
     QFile::remove(m_expectedHtml);
-    m_programPath = program;
+    m_programPath = office;
     m_outDir = out;
     m_profileDir = profile;
     m_stage = Stage::ToFlat;

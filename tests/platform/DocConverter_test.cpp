@@ -193,7 +193,11 @@ protected:
                 "} > \"$out/$name.$ext\"\n")
                 .arg(root, QStringLiteral(BW_FIXTURES), QDir::homePath())
                 .arg(listener.serverPort());
-        converter.setProgram(writeFile(root + QStringLiteral("/bin/soffice"), script.toUtf8(), true));
+        // Named by a link in the other folder: it is run by its target, and the link's folder
+        // stays out of view.
+        writeFile(root + QStringLiteral("/bin/soffice"), script.toUtf8(), true);
+        ASSERT_EQ(::symlink("../bin/soffice", QFile::encodeName(root + QStringLiteral("/other/soffice")).constData()), 0);
+        converter.setProgram(root + QStringLiteral("/other/soffice"));
     }
 
     QTemporaryDir dir;

@@ -894,6 +894,13 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
         EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
     }
 
+    // No sandbox for LibreOffice: the tab says why the document is not shown.
+    browser->Converter()->setProgram(bw::DocConverter::findOffice());
+    browser->Converter()->setSandboxProgram(QString());
+    open(rtf);
+    const QString unsafe = pageText(*browser);
+    EXPECT_TRUE(unsafe.contains(QStringLiteral("bubblewrap")) && unsafe.contains(rtf)) << unsafe.toStdString();
+
     // A PDF the viewer cannot read still ends the load.
     QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
     open(write("corrupt.pdf", "%PDF-1.4\nnot really a document\n"));
