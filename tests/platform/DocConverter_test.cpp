@@ -166,6 +166,10 @@ protected:
         // The document reached through a link in another folder.
         shortcut = root + QStringLiteral("/other/shortcut.rtf");
         ASSERT_EQ(::symlink("../doc/article.rtf", QFile::encodeName(shortcut).constData()), 0);
+        // The user's home; one in /tmp (the sandbox has a /tmp of its own) stands for none.
+        const QString home = QDir::homePath() == QLatin1String("/") || QDir::homePath().startsWith(QLatin1String("/tmp"))
+                                 ? root + QStringLiteral("/other")
+                                 : QDir::homePath();
         const QString script =
             QStringLiteral(
                 "#!/bin/sh\n"
@@ -191,7 +195,7 @@ protected:
                 "  grep -q BlockUntrustedRefererLinks \"$HOME/user/registrymodifications.xcu\" && echo 'links blocked'\n"
                 "  echo \"home $HOME\"\n"
                 "} > \"$out/$name.$ext\"\n")
-                .arg(root, QStringLiteral(BW_FIXTURES), QDir::homePath())
+                .arg(root, QStringLiteral(BW_FIXTURES), home)
                 .arg(listener.serverPort());
         // Named by a link in the other folder: it is run by its target, and the link's folder
         // stays out of view.
