@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   libxml2-utils
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui bubblewrap
 )
 
 missing=()

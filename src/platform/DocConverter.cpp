@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -180,7 +183,8 @@ void anchorAtParagraph(XmlNode& node)
 
 namespace bw {
 
-DocConverter::DocConverter(QObject* parent) : QObject(parent), m_program(findOffice())
+DocConverter::DocConverter(QObject* parent)
+    : QObject(parent), m_program(findOffice()), m_sandbox(findSandbox())
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DocConverter::timedOut);
@@ -202,6 +206,79 @@ QString DocConverter::findOffice()
     return {};
 }
 
+QString DocConverter::findSandbox()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+}
+
+bool DocConverter::sandboxWorks(const QString& program)
+{
+    const QFileInfo info(program);
+    if (program.isEmpty() || !info.isAbsolute() || !info.isExecutable() || info.isDir())
+        return false;
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QMutexLocker lock(&mutex);
+    const auto at = known.constFind(info.absoluteFilePath());
+    if (at != known.constEnd())
+        return *at;
+    // The same confinement as a conversion's, around a program that does nothing.
+    QProcess probe;
+    probe.setProgram(info.absoluteFilePath());
+    probe.setArguments(confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true"));
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start();
+    bool works = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    if (probe.state() != QProcess::NotRunning)
+    {
+        probe.kill();
+        probe.waitForFinished(3000);
+        works = false;
+    }
+    known.insert(info.absoluteFilePath(), works);
+    return works;
+}
+
+QStringList DocConverter::confinement(const QStringList& readOnly, const QStringList& writable, const QString& home)
+{
+    // New namespaces of every kind (no network: not even the loopback of the machine), a
+    // session of its own (no terminal to write into), killed when this process goes.
+    QStringList args = {
+        QStringLiteral("--unshare-all"),
+        QStringLiteral("--die-with-parent"),
+        QStringLiteral("--new-session"),
+        QStringLiteral("--ro-bind"), QStringLiteral("/usr"), QStringLiteral("/usr"),
+    };
+    // /bin, /lib and the like: links into /usr where the system has them so, folders
+    // otherwise.
+    for (const char* name : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"})
+    {
+        const QString path = QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            args << QStringLiteral("--symlink") << info.symLinkTarget() << path;
+        else if (info.isDir())
+            args << QStringLiteral("--ro-bind") << path << path;
+    }
+    args << QStringLiteral("--ro-bind") << QStringLiteral("/etc") << QStringLiteral("/etc");
+    // Debian keeps parts of LibreOffice's installation and the font cache under /var.
+    for (const char* path : {"/var/lib/libreoffice", "/var/cache/fontconfig"})
+        args << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);
+    args << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
+         << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+    // After /tmp: the folders named may lie in it.
+    for (const QString& path : readOnly)
+        args << QStringLiteral("--ro-bind") << path << path;
+    for (const QString& path : writable)
+        args << QStringLiteral("--bind") << path << path;
+    args << QStringLiteral("--setenv") << QStringLiteral("HOME") << home << QStringLiteral("--setenv")
+         << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY"})
+        args << QStringLiteral("--unsetenv") << QLatin1String(name);
+    args << QStringLiteral("--chdir") << home << QStringLiteral("--");
+    return args;
+}
+
 void DocConverter::start(const QString& sourcePath, const QString& outDir, const QString& profileDir)
 {
     cancel();
@@ -216,33 +293,77 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
         fail(tr("LibreOffice не найден: для показа документов Word и RTF нужна программа soffice."));
         return;
     }
+    if (!sandboxWorks(m_sandbox))
+    {
+        fail(tr("Документ нельзя преобразовать безопасно: нет песочницы bubblewrap (bwrap), в которой "
+                "LibreOffice не достаёт ни до сети, ни до других папок, а без неё документ не преобразуется."));
+        return;
+    }
     if (!QDir().mkpath(outDir) || !QDir().mkpath(profileDir))
     {
         fail(tr("Не удалось создать временную папку для преобразования."));
         return;
     }
+    // Every path by its target: a link named in the document's folder (the document itself
+    // among them) takes the sandbox nowhere else.
+    const QString source = QFileInfo(sourcePath).canonicalFilePath();
+    const QString out = QFileInfo(outDir).canonicalFilePath();
+    const QString profile = QFileInfo(profileDir).canonicalFilePath();
+    if (source.isEmpty())
+    {
+        fail(tr("Файл не найден."));
+        return;
+    }
+    // The document's folder, where the pictures it links to may stay (a Word web page's
+    // "_files" folder): all of it but the root, where the document alone is enough.
+    const QString folder = QFileInfo(source).path();
+    m_readOnly = {folder == QLatin1String("/") ? source : folder};
+    // The program is run by its target, and a LibreOffice installed outside the system
+    // folders is seen as well (the folder above its "program" folder, or whatever folder
+    // holds the program).
+    const QString office = QFileInfo(program).canonicalFilePath();
+    const QString installed = QFileInfo(office).path();
+    const bool system = installed.startsWith(QLatin1String("/usr/")) || installed == QLatin1String("/usr");
+    if (!system)
+        m_readOnly << (QFileInfo(installed).fileName() == QLatin1String("program") ? QFileInfo(installed).path()
+                                                                                  : installed);
+    // LibreOffice's own settings add to the sandbox: a fresh profile starts with links never
+    // updated and links from untrusted documents blocked (LibreOffice keeps them after).
+    const QString settings = profile + QStringLiteral("/user/registrymodifications.xcu");
+    if (!QFileInfo::exists(settings) && QDir().mkpath(QFileInfo(settings).path()))
+        replaceFile(settings,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+                    "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
+                    "<item oor:path=\"/org.openoffice.Office.Writer/Content/Update\">"
+                    "<prop oor:name=\"Link\" oor:op=\"fuse\"><value>2</value></prop></item>\n"
+                    "</oor:items>\n");
     // LibreOffice names its output after its input, without the last extension.
-    const QString base = QDir(outDir).filePath(QFileInfo(sourcePath).completeBaseName());
+    const QString base = QDir(out).filePath(QFileInfo(source).completeBaseName());
     m_expectedFlat = base + QStringLiteral(".fodt");
     m_expectedHtml = base + QStringLiteral(".html");
     QFile::remove(m_expectedFlat);
     QFile::remove(m_expectedHtml);
-    m_programPath = program;
-    m_outDir = outDir;
-    m_profileDir = profileDir;
+    m_programPath = office;
+    m_outDir = out;
+    m_profileDir = profile;
     m_stage = Stage::ToFlat;
     // One time limit for both runs.
     m_timer.start(m_timeoutMs);
     // The filter named: a Word document saved as a web page under a .doc name opens as a
     // web document, for which LibreOffice finds no flat XML export by the extension alone.
-    runOffice(QStringLiteral("fodt:OpenDocument Text Flat XML"), sourcePath);
+    runOffice(QStringLiteral("fodt:OpenDocument Text Flat XML"), source);
 }
 
 void DocConverter::runOffice(const QString& format, const QString& input)
 {
     m_process = new QProcess(this);
-    m_process->setProgram(m_programPath);
-    m_process->setArguments({
+    m_process->setProgram(m_sandbox);
+    m_process->setArguments(confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir) + QStringList{
+        m_programPath,
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profileDir).toString(QUrl::FullyEncoded),
@@ -253,7 +374,8 @@ void DocConverter::runOffice(const QString& format, const QString& input)
         input,
     });
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    // soffice starts further processes; a group of their own lets a timeout kill them all.
+    // soffice starts further processes; a group of their own lets a timeout kill them all
+    // (bwrap's own: what runs in the sandbox goes with it, see --die-with-parent).
     m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(m_process, &QProcess::finished, this, &DocConverter::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

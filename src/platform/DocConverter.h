@@ -6,11 +6,19 @@
 // run in the background so the window stays responsive; each converter keeps its own
 // LibreOffice profile, so parallel conversions (other pages, other processes) never
 // collide.
+//
+// A document may link to pictures, templates, style sheets and objects elsewhere, on the
+// disk or on the network, and LibreOffice follows such links as it loads the document.
+// So every LibreOffice run is confined by bubblewrap: no network at all, and of the file
+// system only the system folders LibreOffice needs, the document's own folder (read
+// only), the output folder and the profile. Where no such sandbox can be made, nothing is
+// converted: the conversion fails with a message saying so.
 #pragma once
 
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 namespace bw {
@@ -33,6 +41,17 @@ public:
     QString program() const { return m_program; }
     // Time limit of one conversion; the process (with its children) is killed after it.
     void setTimeout(int ms) { m_timeoutMs = ms; }
+
+    // bubblewrap found on PATH ("bwrap"), or "".
+    static QString findSandbox();
+    // The sandbox program; findSandbox() unless set. An empty or missing program, or one
+    // that cannot make a sandbox on this machine, makes every conversion fail with a
+    // message saying so: LibreOffice never runs unconfined.
+    void setSandboxProgram(const QString& program) { m_sandbox = program; }
+    QString sandboxProgram() const { return m_sandbox; }
+    // Whether the program makes a sandbox here (network and all cut off): tried once per
+    // program and process, the answer kept.
+    static bool sandboxWorks(const QString& program);
 
     // Starts converting sourcePath into an HTML file under outDir (created when missing);
     // the LibreOffice profile lives in profileDir. Ends with finished(), always exactly
@@ -72,6 +91,8 @@ private:
         ToHtml,
     };
     void runOffice(const QString& format, const QString& input);
+    // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
+    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home);
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void processFinished();
     void timedOut();
@@ -79,6 +100,8 @@ private:
     void killProcess();
 
     QString m_program;
+    QString m_sandbox;
+    QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's
     int m_timeoutMs = kDefaultTimeoutMs;
     QProcess* m_process = nullptr;
     QTimer m_timer;

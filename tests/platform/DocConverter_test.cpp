@@ -1,9 +1,21 @@
 // What the converter does to LibreOffice's own output between its two runs and after them:
 // text boxes move into the text, frames anchored at a character move to their paragraph,
-// converted pages get a style sheet that hides nothing.
+// converted pages get a style sheet that hides nothing; and what LibreOffice may reach
+// while it converts: the document's own folder and nothing else, no network, and no run at
+// all where the sandbox cannot be made.
 #include "platform/DocConverter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using bw::DocConverter;
 
@@ -102,6 +114,151 @@ TEST(DocConverterStyleSheet, ComesAfterLibreOfficesOwnOrFirstWithoutAHead)
     const QByteArray bare = DocConverter::showWhole("<p>x</p>");
     EXPECT_TRUE(bare.startsWith("<style")) << bare.toStdString();
     EXPECT_TRUE(bare.endsWith("<p>x</p>"));
+}
+
+// --- The sandbox. A stand-in for LibreOffice writes, as the document it converts, a report
+// of what it can reach from where it runs.
+
+QString writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+struct Result
+{
+    bool ok = false;
+    QString html;  // the converted page's text, or the error
+};
+
+Result convert(DocConverter& converter, const QString& source, const QString& work)
+{
+    QSignalSpy finished(&converter, &DocConverter::finished);
+    converter.start(source, work + QStringLiteral("/out"), work + QStringLiteral("/profile"));
+    if (!finished.wait(30000))
+        return {false, QStringLiteral("(no answer)")};
+    const QList<QVariant> args = finished.first();
+    if (!args.at(0).toBool())
+        return {false, args.at(2).toString()};
+    QFile page(args.at(1).toString());
+    return {page.open(QIODevice::ReadOnly), QString::fromUtf8(page.readAll())};
+}
+
+class DocConverterSandbox : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        writeFile(root + QStringLiteral("/doc/own.png"), "own");
+        source = writeFile(root + QStringLiteral("/doc/article.rtf"), "{\\rtf1 x}");
+        secret = writeFile(root + QStringLiteral("/other/secret.png"), "secret");
+        ASSERT_EQ(::symlink("../other/secret.png", QFile::encodeName(root + QStringLiteral("/doc/link.png")).constData()), 0);
+        ASSERT_EQ(::symlink("/", QFile::encodeName(root + QStringLiteral("/doc/root")).constData()), 0);
+        // The document reached through a link in another folder.
+        shortcut = root + QStringLiteral("/other/shortcut.rtf");
+        ASSERT_EQ(::symlink("../doc/article.rtf", QFile::encodeName(shortcut).constData()), 0);
+        // The user's home; one in /tmp (the sandbox has a /tmp of its own) stands for none.
+        const QString home = QDir::homePath() == QLatin1String("/") || QDir::homePath().startsWith(QLatin1String("/tmp"))
+                                 ? root + QStringLiteral("/other")
+                                 : QDir::homePath();
+        const QString script =
+            QStringLiteral(
+                "#!/bin/sh\n"
+                "while [ $# -gt 1 ]; do\n"
+                "  case \"$1\" in --outdir) out=\"$2\"; shift ;; --convert-to) format=\"$2\"; shift ;; esac\n"
+                "  shift\n"
+                "done\n"
+                "name=$(basename \"$1\"); name=${name%.*}\n"
+                "case \"$format\" in html) ext=html ;; *) ext=fodt ;; esac\n"
+                "seen() { if [ -e \"$1\" ]; then echo \"sees $2\"; fi; }\n"
+                "{\n"
+                "  [ \"$ext\" = html ] && cat \"$1\"\n"
+                "  echo \"input $1\"\n"
+                "  seen \"$1\" input\n"
+                "  seen '%1/doc/own.png' own-picture\n"
+                "  seen '%1/other/secret.png' other-folder\n"
+                "  seen '%1/doc/link.png' link-out\n"
+                "  seen '%1/doc/root%1/other/secret.png' root-link\n"
+                "  seen '%2' project\n"
+                "  seen '%3' home\n"
+                "  touch '%1/doc/new' 2>/dev/null && echo 'writes the document folder'\n"
+                "  bash -c 'exec 3<>/dev/tcp/127.0.0.1/%4' 2>/dev/null && echo 'reaches the network'\n"
+                "  grep -q BlockUntrustedRefererLinks \"$HOME/user/registrymodifications.xcu\" && echo 'links blocked'\n"
+                "  echo \"home $HOME\"\n"
+                "} > \"$out/$name.$ext\"\n")
+                .arg(root, QStringLiteral(BW_FIXTURES), home)
+                .arg(listener.serverPort());
+        // Named by a link in the other folder: it is run by its target, and the link's folder
+        // stays out of view.
+        writeFile(root + QStringLiteral("/bin/soffice"), script.toUtf8(), true);
+        ASSERT_EQ(::symlink("../bin/soffice", QFile::encodeName(root + QStringLiteral("/other/soffice")).constData()), 0);
+        converter.setProgram(root + QStringLiteral("/other/soffice"));
+    }
+
+    QTemporaryDir dir;
+    QTcpServer listener;
+    QString root;  // dir, links followed
+    QString source;
+    QString secret;
+    QString shortcut;
+    DocConverter converter;
+};
+
+TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
+{
+    ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
+    ASSERT_TRUE(DocConverter::sandboxWorks(DocConverter::findSandbox()));
+    for (const QString& path : {source, shortcut})
+    {
+        SCOPED_TRACE(path.toStdString());
+        const Result result = convert(converter, path, root + QStringLiteral("/work"));
+        ASSERT_TRUE(result.ok) << result.html.toStdString();
+        const std::string report = result.html.toStdString();
+        // Both runs: the document opened by its own path, in its own folder, then the flat
+        // XML in the output folder.
+        EXPECT_TRUE(result.html.contains(QStringLiteral("input ") + source)) << report;
+        EXPECT_TRUE(result.html.contains(QStringLiteral("input ") + root + QStringLiteral("/work/out/article.fodt")))
+            << report;
+        EXPECT_EQ(result.html.count(QStringLiteral("sees input")), 2) << report;
+        EXPECT_EQ(result.html.count(QStringLiteral("sees own-picture")), 2) << report;
+        for (const char* unseen : {"other-folder", "link-out", "root-link", "project", "home"})
+            EXPECT_FALSE(result.html.contains(QStringLiteral("sees ") + QLatin1String(unseen))) << unseen << "\n" << report;
+        EXPECT_FALSE(result.html.contains(QStringLiteral("writes the document folder"))) << report;
+        EXPECT_FALSE(result.html.contains(QStringLiteral("reaches the network"))) << report;
+        EXPECT_TRUE(result.html.contains(QStringLiteral("home ") + root + QStringLiteral("/work/profile"))) << report;
+        // LibreOffice's own settings in its profile, as an extra layer.
+        EXPECT_EQ(result.html.count(QStringLiteral("links blocked")), 2) << report;
+    }
+    EXPECT_FALSE(listener.hasPendingConnections());
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/doc/new")));
+}
+
+// Without a sandbox nothing runs: the conversion fails and says why.
+TEST_F(DocConverterSandbox, WithoutASandboxNothingIsConverted)
+{
+    const QString refusing = writeFile(root + QStringLiteral("/bin/bwrap"),
+                                       "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n", true);
+    for (const QString& sandbox : {QString(), root + QStringLiteral("/none/bwrap"), refusing})
+    {
+        SCOPED_TRACE(sandbox.toStdString());
+        converter.setSandboxProgram(sandbox);
+        const Result result = convert(converter, source, root + QStringLiteral("/work"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.html.contains(QStringLiteral("нельзя преобразовать безопасно"))) << result.html.toStdString();
+        EXPECT_TRUE(result.html.contains(QStringLiteral("bubblewrap"))) << result.html.toStdString();
+        EXPECT_TRUE(QDir(root + QStringLiteral("/work/out")).isEmpty(QDir::Files | QDir::NoDotAndDotDot))
+            << "LibreOffice ran";
+    }
+    EXPECT_FALSE(DocConverter::sandboxWorks(refusing));
 }
 
 }  // namespace

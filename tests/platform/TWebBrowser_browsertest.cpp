@@ -7,14 +7,19 @@
 #include "support/LocalListener.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -448,6 +453,157 @@ TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
     EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
 }
 
+// --- A document under conversion reaches nothing beyond itself: LibreOffice follows the
+// links a document holds (a template, a linked picture, a web page's pictures and style
+// sheets) before the operator does anything.
+
+// A request of our own, after everything else: the listener has taken in whatever came
+// before it once it has heard this one.
+void flushListener(bw::test::LocalListener& sink)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, sink.Port());
+    ASSERT_TRUE(probe.waitForConnected(kBoundMs));
+    const qsizetype heard = sink.Requests().size();
+    probe.write("GET /flush HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.Requests().mid(heard).contains(QStringLiteral("GET /flush HTTP/1.1")); },
+                                kBoundMs));
+}
+
+TEST_F(WebBrowserControl, ConvertingADocumentReachesNoNetwork)
+{
+    bw::test::LocalListener sink;
+    ASSERT_TRUE(sink.IsListening());
+    const QByteArray at = sink.Url().toUtf8();
+    const QByteArray flatHead =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n";
+    // A Word 97 document with an INCLUDEPICTURE "http://…" \d field, the listener's port put in
+    // (zero-padded to the fixture's five digits) as Word wrote it: in 8-bit and UTF-16 text.
+    QByteArray wordPictureField = fileBytes(fixture("picture_field.doc"));
+    const QString port = QStringLiteral("127.0.0.1:%1").arg(sink.Port(), 5, 10, QLatin1Char('0'));
+    for (const bool wide : {false, true})
+    {
+        const QString placeholder = QStringLiteral("127.0.0.1:65432");
+        const auto bytes = [wide](const QString& text) {
+            return wide ? QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2) : text.toLatin1();
+        };
+        ASSERT_EQ(wordPictureField.count(bytes(placeholder)), 1);
+        wordPictureField.replace(bytes(placeholder), bytes(port));
+    }
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"template.doc",
+         flatHead + "<office:meta><meta:template xlink:type=\"simple\" xlink:actuate=\"onRequest\" "
+                    "xlink:title=\"Шаблон\" xlink:href=\"" + at + "template.ott\"/></office:meta>\n"
+                    "<office:body><office:text><text:p>Документ с шаблоном</text:p></office:text></office:body>"
+                    "</office:document>\n",
+         "Документ с шаблоном"},
+        {"linked-picture.doc",
+         flatHead + "<office:body><office:text><text:p>Связанный рисунок <draw:frame draw:name=\"p\" "
+                    "text:anchor-type=\"as-char\" svg:width=\"1cm\" svg:height=\"1cm\"><draw:image xlink:href=\"" +
+             at + "odt.png\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame>"
+                  "</text:p></office:text></office:body></office:document>\n",
+         "Связанный рисунок"},
+        {"picture-field.doc", wordPictureField, "Picture field"},
+        {"web-page.doc",
+         "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+         "<meta name=Generator content=\"Microsoft Word 11\">"
+         "<link rel=stylesheet href=\"" + at + "sheet.css\"><style>@import url(" + at + "import.css);</style>"
+         "</head><body background=\"" + at + "background.png\"><p class=MsoNormal>Веб-страница</p>"
+         "<p><img src=\"" + at + "page.png\"></p></body></html>\n",
+         "Веб-страница"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const qsizetype heard = sink.Requests().size();
+        const int connections = sink.Connections();
+        open(writeFile(dir.filePath(QLatin1String(c.name)), c.bytes));
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
+        flushListener(sink);
+        EXPECT_EQ(sink.Requests().mid(heard).join(QLatin1Char('\n')).toStdString(), "GET /flush HTTP/1.1");
+        EXPECT_EQ(sink.Connections() - connections, 1);
+    }
+    EXPECT_EQ(sink.Datagrams(), 0);
+}
+
+QByteArray pngOf(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A picture field naming a picture outside the document's folder (by its full path, by a
+// relative path, by a file URL) shows nothing of it, and LibreOffice writes no copy of it
+// beside the converted page; a picture the document holds, and one of its own folder, show.
+// (The document's folder has a blank and Cyrillic letters in its name.)
+TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString secret = writeFile(dir.filePath(QStringLiteral("other/secret.png")), pngOf(13, 7, Qt::red));
+    writeFile(dir.filePath(QStringLiteral("Статья 1/own.png")), pngOf(17, 5, Qt::green));
+    const QByteArray held = pngOf(40, 9, Qt::blue).toHex();
+    struct Case
+    {
+        const char* name;
+        QByteArray target;
+        const char* widths;  // of the pictures shown, in order
+    };
+    const Case cases[] = {
+        {"absolute.rtf", QFile::encodeName(secret), "40"},
+        {"relative.rtf", "../other/secret.png", "40"},
+        {"url.rtf", QUrl::fromLocalFile(secret).toEncoded(), "40"},
+        {"own.rtf", "own.png", "17 40"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        open(writeFile(dir.filePath(QStringLiteral("Статья 1/") + QLatin1String(c.name)),
+                       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Field {\\field{\\*\\fldinst INCLUDEPICTURE \"" +
+                           c.target + "\"}{\\fldrslt x}} and {\\pict\\pngblip\\picw40\\pich9 " + held + "}\\par}\n"));
+        ASSERT_TRUE(pageText(*browser).contains(QStringLiteral("Field")));
+        const auto widths = [&] {
+            return evaluate(*browser, QStringLiteral("Array.from(document.images).filter(function(i){"
+                                                     "return i.complete && i.naturalWidth > 0;}).map(function(i){"
+                                                     "return i.naturalWidth;}).join(' ')"))
+                .toString()
+                .toStdString();
+        };
+        std::string shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == c.widths; }, kBoundMs)) << shown;
+        // No copy of it beside the converted page.
+        const QString page = browser->WebView()->url().toLocalFile();
+        ASSERT_TRUE(page.startsWith(browser->TempFolder())) << page.toStdString();
+        QDirIterator files(QFileInfo(page).path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+        {
+            const QString file = files.next();
+            EXPECT_NE(QImageReader(file).size(), QSize(13, 7)) << file.toStdString();
+        }
+    }
+}
+
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
@@ -738,6 +894,13 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
         EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
     }
 
+    // No sandbox for LibreOffice: the tab says why the document is not shown.
+    browser->Converter()->setProgram(bw::DocConverter::findOffice());
+    browser->Converter()->setSandboxProgram(QString());
+    open(rtf);
+    const QString unsafe = pageText(*browser);
+    EXPECT_TRUE(unsafe.contains(QStringLiteral("bubblewrap")) && unsafe.contains(rtf)) << unsafe.toStdString();
+
     // A PDF the viewer cannot read still ends the load.
     QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
     open(write("corrupt.pdf", "%PDF-1.4\nnot really a document\n"));
@@ -746,35 +909,47 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
 }
 
 // A conversion that hangs is killed at its time limit, with every process it started.
+// The stand-in for LibreOffice starts a child that carries the stand-in's own path in its
+// command line, so the test finds it in /proc from outside any sandbox.
 TEST_F(WebBrowserControl, HangingConversionIsKilledAtItsTimeLimit)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
     QFile script(dir.filePath(QStringLiteral("soffice")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nsleep 120 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+    script.write("#!/bin/sh\nsh -c 'sleep 120; :' \"$0\" &\nwait\n");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray marker = QFile::encodeName(script.fileName());
+
+    // The children of the stand-in still running (a zombie nobody has reaped yet is done).
+    const auto running = [&] {
+        QStringList found;
+        QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (processes.hasNext())
+        {
+            const QString pid = processes.next();
+            QFile cmdline(pid + QStringLiteral("/cmdline"));
+            QFile stat(pid + QStringLiteral("/stat"));
+            if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray args = cmdline.readAll();
+            const QByteArray line = stat.readAll();
+            if (args.startsWith(QByteArrayView("sh\0-c", 5)) && args.contains(marker) && line.mid(line.lastIndexOf(')') + 2, 1) != "Z")
+                found << pid;
+        }
+        return found;
+    };
 
     browser->Converter()->setProgram(script.fileName());
-    browser->Converter()->setTimeout(500);
-    open(fixture("sample.rtf"));
+    browser->Converter()->setTimeout(3000);
+    browser->Navigate(fixture("sample.rtf"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running().isEmpty(); }, kBoundMs)) << "the stand-in never started";
+    browser->WaitWhileBusy();
     EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("прервано")));
-
-    QFile pid(pidFile);
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-    const QByteArray childPid = pid.readAll().trimmed();
-    ASSERT_FALSE(childPid.isEmpty());
-    // Gone, or a zombie nobody has reaped yet: either way no longer running.
-    const auto childGone = [&] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(childPid)));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray line = stat.readAll();
-        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-    };
-    EXPECT_TRUE(QTest::qWaitFor(childGone, kBoundMs));
+    QStringList left;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (left = running()).isEmpty(); }, kBoundMs))
+        << left.join(QLatin1Char(' ')).toStdString();
 }
 
 // --- The private folder: one per control, gone with it; Stop ends a conversion.
