@@ -10,9 +10,11 @@
 // or at the end of the application, whichever comes first.
 //
 // Pages opened from files are not trusted. They show the images, style sheets, fonts and
-// media of their own folder and the folders below it, and nothing else: their scripts do
-// not run, they load nothing from other folders or from the network, and they cannot move
-// themselves to another address. A link the operator clicks still goes where it points.
+// media of their own folder and the folders below it (links followed), and nothing else:
+// their scripts do not run, they load nothing from other folders or from the network, and
+// they cannot move themselves to another address. A link the operator clicks still goes
+// where it points, unless it leads to a file that is no readable document: that gets the
+// message page. No page, link or step in the history ever opens a pipe or a device.
 // Web pages (http, https) run their scripts as in any browser.
 #pragma once
 
