@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineHistoryItem>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -24,6 +25,8 @@
 #include <QWebEngineView>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,9 +47,35 @@ bool runsScripts(const QUrl& url)
 
 using ResourceType = QWebEngineUrlRequestInfo::ResourceType;
 
+// The path with every link followed, when it names a regular file; empty otherwise (a
+// missing file, a broken link, a folder, a pipe, a device, a socket). Looks at names and
+// status only: nothing is opened, so a pipe never waits for its writer here.
+QString regularFileResolved(const QString& path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty())
+        return {};
+    struct stat st;
+    if (::stat(QFile::encodeName(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return resolved;
+}
+
+// The folder a page from a file stands in, links followed (with a trailing slash); empty
+// when it cannot be resolved.
+QString resolvedFolderOf(const QUrl& page)
+{
+    const QString folder = QFileInfo(QFileInfo(page.toLocalFile()).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return {};
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 // What a page from a file may load besides itself: what it shows (images, style sheets,
-// fonts, media, its icon) from its own folder and the folders below it.
-bool localPageMayLoad(const QUrl& page, const QUrl& request, ResourceType type)
+// fonts, media, its icon) from its own folder and the folders below it. Both sides are
+// compared with links followed: a link inside the folder that leads out of it (to a file,
+// or to a folder such as "/") leads nowhere.
+bool localPageMayLoad(const QUrl& page, const QString& resolvedRequest, ResourceType type)
 {
     switch (type)
     {
@@ -57,17 +86,17 @@ bool localPageMayLoad(const QUrl& page, const QUrl& request, ResourceType type)
     case QWebEngineUrlRequestInfo::ResourceTypeFavicon: break;
     default: return false;
     }
-    if (!request.isLocalFile())
-        return false;
-    const QString folder = QFileInfo(page.toLocalFile()).absolutePath();
-    const QString target = QDir::cleanPath(request.toLocalFile());
-    return target.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    const QString folder = resolvedFolderOf(page);
+    return !folder.isEmpty() && !resolvedRequest.isEmpty() && resolvedRequest.startsWith(folder);
 }
 
-// Every request a page makes passes here; those of pages from files are held to
-// localPageMayLoad. What the operator navigates to is the page's own business. A page
-// converted from a document counts as standing in the document's folder as well: pictures
-// a Word document links to instead of holding are found there.
+// Every request a page makes passes here, on the thread of the widgets and before the
+// engine opens anything. A file that is no regular file is refused to every page and
+// every navigation: opening a pipe blocks the reading thread until a writer comes (and
+// with it the end of the program), a device such as /dev/zero never ends. Pages from files
+// are held to localPageMayLoad; what the operator navigates to is the page's own business.
+// A page converted from a document counts as standing in the document's folder as well:
+// pictures a Word document links to instead of holding are found there.
 class LocalPageRequests : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -75,12 +104,20 @@ public:
     void addOriginal(const QUrl& shown, const QUrl& document) { m_originals.insert(shown, document); }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
+        const QUrl request = info.requestUrl();
+        const QString resolved = request.isLocalFile() ? regularFileResolved(request.toLocalFile()) : QString();
+        if (request.isLocalFile() && resolved.isEmpty())
+        {
+            info.block(true);
+            return;
+        }
         const QUrl page = info.firstPartyUrl();
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !page.isLocalFile())
             return;
         const QUrl original = m_originals.value(page);
-        if (!localPageMayLoad(page, info.requestUrl(), info.resourceType()) &&
-            !(original.isLocalFile() && localPageMayLoad(original, info.requestUrl(), info.resourceType())))
+        if (!request.isLocalFile() ||
+            (!localPageMayLoad(page, resolved, info.resourceType()) &&
+             !(original.isLocalFile() && localPageMayLoad(original, resolved, info.resourceType()))))
             info.block(true);
     }
 
@@ -118,8 +155,11 @@ public:
         return true;
     }
 
-    // Told of every navigation of the main frame: whether it goes ahead.
-    std::function<void(bool accepted)> mainFrameNavigation;
+    // Told of every navigation of the main frame: where it goes and whether it goes ahead.
+    std::function<void(const QUrl& url, bool accepted)> mainFrameNavigation;
+    // Told of a navigation of the main frame refused because it leads to a file that cannot
+    // be shown as a document (missing, a folder, a pipe, a device, unreadable).
+    std::function<void(const QUrl& url)> fileRefused;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -128,7 +168,7 @@ protected:
             return true;
         const bool accepted = decide(url, type);
         if (mainFrameNavigation)
-            mainFrameNavigation(accepted);
+            mainFrameNavigation(url, accepted);
         return accepted;
     }
 
@@ -139,6 +179,15 @@ private:
         // nowhere; a web server's redirect of a navigation under way is followed.
         if ((type == NavigationTypeRedirect || type == NavigationTypeFormSubmitted) && m_target.isLocalFile())
             return false;
+        // A link the operator clicks, a step back or forward, a reload: a file that is no
+        // readable document is looked at by its status and never opened (a pipe would
+        // keep the engine waiting for a writer, and the program from ending).
+        if (url.isLocalFile() && !bw::io::NotReadableReason(url.toLocalFile()).isEmpty())
+        {
+            if (fileRefused)
+                fileRefused(url);
+            return false;
+        }
         // A step back or forward to a page without scripts is made again once the engine
         // has the setting, so the page never meets the scripts of the one before.
         if (prepareFor(url) && type == NavigationTypeBackForward && !runsScripts(url))
@@ -199,11 +248,17 @@ TWebBrowser::TWebBrowser(QWidget* parent)
     settings->setDefaultTextEncoding(QStringLiteral("windows-1251"));
 
     QWebEnginePage* page = m_view->page();
-    connect(page, &QWebEnginePage::loadStarted, this, &TWebBrowser::loadStarted);
+    // Starts and ends come with the address they belong to.
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            loadStarted();
+        else
+            loadFinished(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
     // The engine reports the start and end of a navigation the page refused (a local page
     // moving itself) like those of a real one, or only its start, after which it may not
     // report the next start: a navigation that goes ahead counts as started.
-    m_page->mainFrameNavigation = [this](bool accepted) {
+    m_page->mainFrameNavigation = [this](const QUrl& url, bool accepted) {
         if (!accepted)
         {
             m_refused = true;
@@ -211,13 +266,22 @@ TWebBrowser::TWebBrowser(QWidget* parent)
         }
         m_refused = false;
         m_refusedFinish = false;
+        m_completedOnCommit.clear();
+        if (!m_expected.isEmpty() && m_expected != url)
+            m_superseded.insert(m_expected);
+        m_superseded.remove(url);
+        m_expected = url;
         loadStarted();
+    };
+    // A file the operator's link (or a step in the history) leads to that is no readable
+    // document: the same message page as for a typed path, once the engine has unwound.
+    m_page->fileRefused = [this](const QUrl& url) {
+        QTimer::singleShot(0, this, [this, url] { Navigate(url); });
     };
     connect(page, &QWebEnginePage::loadProgress, this, [this](int progress) {
         Q_EMIT ProgressChange(progress, 100);
     });
-    connect(page, &QWebEnginePage::loadFinished, this, &TWebBrowser::loadFinished);
-    connect(page, &QWebEnginePage::urlChanged, this, &TWebBrowser::emitCommandState);
+    connect(page, &QWebEnginePage::urlChanged, this, &TWebBrowser::urlChanged);
     connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         const QUrl url = request.requestedUrl();
         // Only a window the operator asked for (a clicked link): a script's own window
@@ -480,16 +544,46 @@ void TWebBrowser::loadStarted()
     emitCommandState();
 }
 
-void TWebBrowser::loadFinished(bool)
+void TWebBrowser::loadFinished(const QUrl& url, bool)
 {
     if (m_refusedFinish)
     {
         m_refusedFinish = false;
         return;
     }
+    // The end of a document whose renderer was still busy (a huge page being laid out, even
+    // after Stop) when the next navigation began: the engine reports it late, as if it were
+    // the end of the next one, which it then commits without reporting a load at all.
+    if (url != m_expected && m_superseded.contains(url))
+        return;
+    // That navigation's end, should the engine report it after all.
+    if (!m_loading && !m_navPending && !m_completedOnCommit.isEmpty() && url == m_completedOnCommit)
+    {
+        m_completedOnCommit.clear();
+        return;
+    }
     m_loading = false;
     if (m_navPending)
         return;  // a load that a newer navigation replaced
+    completed();
+}
+
+void TWebBrowser::urlChanged(const QUrl& url)
+{
+    emitCommandState();
+    // The navigation waited for is shown, and the engine has nothing loading: it committed
+    // the document without reporting its load (see loadFinished).
+    if (m_loading && !m_navPending && url == m_expected && !m_page->isLoading())
+    {
+        m_loading = false;
+        m_completedOnCommit = url;
+        completed();
+    }
+}
+
+void TWebBrowser::completed()
+{
+    m_superseded.clear();
     // A navigation that was stopped or failed leaves the page before it as it was.
     m_page->prepareFor(m_view->url());
     emitCommandState();

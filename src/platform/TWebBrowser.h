@@ -10,13 +10,16 @@
 // or at the end of the application, whichever comes first.
 //
 // Pages opened from files are not trusted. They show the images, style sheets, fonts and
-// media of their own folder and the folders below it, and nothing else: their scripts do
-// not run, they load nothing from other folders or from the network, and they cannot move
-// themselves to another address. A link the operator clicks still goes where it points.
+// media of their own folder and the folders below it (links followed), and nothing else:
+// their scripts do not run, they load nothing from other folders or from the network, and
+// they cannot move themselves to another address. A link the operator clicks still goes
+// where it points, unless it leads to a file that is no readable document: that gets the
+// message page. No page, link or step in the history ever opens a pipe or a device.
 // Web pages (http, https) run their scripts as in any browser.
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -109,7 +112,9 @@ Q_SIGNALS:
 
 private:
     void loadStarted();
-    void loadFinished(bool ok);
+    void loadFinished(const QUrl& url, bool ok);
+    void urlChanged(const QUrl& url);
+    void completed();
     void conversionFinished(bool ok, const QString& htmlPath, const QString& error);
     void showSubstitute(const QUrl& original, const QUrl& shown);
     void showMessage(const QUrl& original, const QString& message);
@@ -136,6 +141,9 @@ private:
     bool m_refused = false;         // the page refused a navigation; its start is not a load
     bool m_refusedFinish = false;   // the end the engine may report for that navigation
     QUrl m_converting;          // the document LibreOffice is working on
+    QUrl m_expected;            // the last main-frame navigation that went ahead
+    QSet<QUrl> m_superseded;    // earlier ones whose end may still be reported
+    QUrl m_completedOnCommit;   // taken as loaded when shown; its late end is no new load
 
     QHash<QUrl, QUrl> m_originals;  // shown substitute page -> location navigated to
 

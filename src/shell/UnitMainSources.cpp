@@ -222,6 +222,8 @@ void TFormMain::CppWBDocumentComplete()
     const QString location = UrlBrowser()->LocationURL();
     cmbUrl->setEditText(location);
     StatusBarMain->SetPanelText(1, QString());
+    // The load's end empties the bar, as the end of a save does.
+    ProgressBar1->setValue(0);
     AddUrlToHistory(location);
 }
 
@@ -256,6 +258,7 @@ void TFormMain::tbStopClick(QObject*)
 {
     UrlBrowser()->Stop();
     StatusBarMain->SetPanelText(1, QString());
+    ProgressBar1->setValue(0);
 }
 
 void TFormMain::tbRefreshClick(QObject*)
@@ -281,7 +284,8 @@ void TFormMain::CppWBCommandStateChange(int command, bool enable)
 void TFormMain::CppWBProgressChange(int progress, int progressMax)
 {
     ProgressBar1->setMaximum(progressMax);
-    ProgressBar1->setValue(progress);
+    // The engine's word on a load that has ended already leaves the bar empty.
+    ProgressBar1->setValue(UrlBrowser()->Busy() ? progress : 0);
 }
 
 void TFormMain::N100prClick(QObject* Sender)

@@ -32,9 +32,12 @@ TPageSource::TPageSource(QWidget* owner)
     layout->addWidget(CppWebBrowser);
     connect(CppWebBrowser, &TWebBrowser::ProgressChange, this, &TPageSource::BrowserProgressChange);
     connect(CppWebBrowser, &TWebBrowser::DocumentComplete, this, &TPageSource::BrowserDocumentComplete);
-    // Esc ended the wait for this page: what loaded stays, the loading notice goes.
-    connect(CppWebBrowser, &TWebBrowser::WaitInterrupted, this,
-            [] { FormMain->StatusBarMain->SetPanelText(1, QString()); });
+    // Esc ended the wait for this page: what loaded stays, the loading notice and the
+    // progress go.
+    connect(CppWebBrowser, &TWebBrowser::WaitInterrupted, this, [] {
+        FormMain->StatusBarMain->SetPanelText(1, QString());
+        FormMain->ProgressBar1->setValue(0);
+    });
 }
 
 TPageSource::~TPageSource() = default;
@@ -63,7 +66,8 @@ void TPageSource::ApplyZoom()
 void TPageSource::BrowserProgressChange(int progress, int progressMax)
 {
     FormMain->ProgressBar1->setMaximum(progressMax);
-    FormMain->ProgressBar1->setValue(progress);
+    // The engine's word on a load that has ended already leaves the bar empty.
+    FormMain->ProgressBar1->setValue(CppWebBrowser->Busy() ? progress : 0);
 }
 
 void TPageSource::BrowserDocumentComplete()
@@ -73,4 +77,6 @@ void TPageSource::BrowserDocumentComplete()
     if (kind >= 0)
         SourceKind = kind;
     FormMain->StatusBarMain->SetPanelText(1, QString());
+    // The load's end empties the bar, as the end of a save does.
+    FormMain->ProgressBar1->setValue(0);
 }

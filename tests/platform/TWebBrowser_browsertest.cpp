@@ -4,6 +4,7 @@
 // that cannot be shown.
 #include "platform/DocConverter.h"
 #include "platform/TWebBrowser.h"
+#include "support/FifoGuard.h"
 #include "support/LocalListener.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -29,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -395,6 +400,186 @@ TEST_F(WebBrowserControl, LocalPageShowsImagesStylesAndFontsOfItsOwnFolderOnly)
     EXPECT_EQ(shown.at(1).toInt(), 0) << "a picture of another folder was shown";
     EXPECT_EQ(shown.at(2).toString(), QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_EQ(shown.at(3).toString(), QStringLiteral("loaded"));
+}
+
+// Links in a page's folder: one to another file of the folder shows it; one to a file
+// outside, or a folder link such as "root -> /", leads nowhere, for pictures and style
+// sheets alike. A page opened through a linked folder still shows its own.
+TEST_F(WebBrowserControl, LinksInAPageFolderDoNotLeadOutOfIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = fileBytes(fixture("emblem.png"));
+    ASSERT_FALSE(png.isEmpty());
+    writeFile(dir.filePath(QStringLiteral("elsewhere/secret.png")), png);
+    writeFile(dir.filePath(QStringLiteral("elsewhere/secret.css")), ".linked, .rooted { color: rgb(9, 9, 9); }\n");
+    writeFile(dir.filePath(QStringLiteral("issue/own.png")), png);
+    writeFile(dir.filePath(QStringLiteral("issue/own.css")), ".own { color: rgb(1, 2, 3); }\n");
+    const auto link = [&](const QString& target, const char* name) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                            QFile::encodeName(dir.filePath(QLatin1String(name))).constData()),
+                  0)
+            << name;
+    };
+    link(QStringLiteral("own.png"), "issue/alias.png");
+    link(QStringLiteral("../elsewhere/secret.png"), "issue/linked.png");
+    link(QStringLiteral("../elsewhere/secret.css"), "issue/linked.css");
+    link(QStringLiteral("/"), "issue/root");
+    // Gone before the folder is cleaned up, whatever happens.
+    const auto unlinkRoot = qScopeGuard([&] { ::unlink(QFile::encodeName(dir.filePath(QStringLiteral("issue/root"))).constData()); });
+    link(dir.filePath(QStringLiteral("issue")), "via");
+    // The way from the page's folder through "root" to the files outside.
+    const QString rooted = QStringLiteral("root") + QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/elsewhere");
+    writeFile(dir.filePath(QStringLiteral("issue/issue.html")),
+              QStringLiteral(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>links</title>
+<link rel="stylesheet" href="own.css"><link rel="stylesheet" href="linked.css">
+<link rel="stylesheet" href="%1/secret.css"></head><body>
+<p class="own">свой</p><p class="linked">по ссылке</p><p class="rooted">через корень</p>
+<img id="own" src="own.png"><img id="alias" src="alias.png"><img id="linked" src="linked.png">
+<img id="rooted" src="%1/secret.png"></body></html>
+)")
+                  .arg(rooted)
+                  .toUtf8());
+
+    const QString probe = QStringLiteral(
+        "(function(){var ids=['own','alias','linked','rooted'];"
+        "if (!ids.every(function(id){return document.getElementById(id).complete;})) return 'loading';"
+        "return ids.map(function(id){return document.getElementById(id).naturalWidth;}).concat("
+        "['own','linked','rooted'].map(function(c){"
+        "return getComputedStyle(document.querySelector('.'+c)).color;})).join(' ');})()");
+    for (const char* page : {"issue/issue.html", "via/issue.html"})
+    {
+        SCOPED_TRACE(page);
+        open(dir.filePath(QLatin1String(page)));
+        QString shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = evaluate(*browser, probe).toString()) != "loading"; },
+                                    kBoundMs));
+        EXPECT_EQ(shown.toStdString(), "40 40 0 0 rgb(1, 2, 3) rgb(0, 0, 0) rgb(0, 0, 0)");
+    }
+}
+
+// Named pipes and devices in a page's folder, as a style sheet, pictures and links: none is
+// ever opened (a pipe would keep a thread of the engine waiting for a writer, and the
+// program from ending), the page loads to its end without Stop, and a link the operator
+// clicks to one shows the message page a typed path gets. Whether the process then ends
+// is seen from outside: the scenario runs in a child process of this test binary.
+TEST_F(WebBrowserControl, PipesAndDevicesInAPageFolderAreNeverOpened)
+{
+    const char* const kChild = "BW_TEST_PIPE_SCENARIO";
+    if (!qEnvironmentVariableIsSet(kChild))
+    {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kChild), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
+        ASSERT_TRUE(child.waitForStarted(kBoundMs));
+        const bool ended = child.waitForFinished(9 * kBoundMs);
+        if (!ended)
+        {
+            child.kill();
+            child.waitForFinished(kBoundMs);
+        }
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        ASSERT_TRUE(ended) << "the process did not end\n" << output.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("page/own.png")), fileBytes(fixture("emblem.png")));
+    bw::test::FifoGuard cssPipe(dir.filePath(QStringLiteral("page/style.css")));
+    bw::test::FifoGuard picturePipe(dir.filePath(QStringLiteral("pipe.png")));
+    bw::test::FifoGuard pagePipe(dir.filePath(QStringLiteral("page/pipe.html")));
+    bw::test::FifoGuard linkedPagePipe(dir.filePath(QStringLiteral("pipe2.html")));
+    ASSERT_TRUE(cssPipe.Made() && picturePipe.Made() && pagePipe.Made() && linkedPagePipe.Made());
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(dir.filePath(QLatin1String(name))).constData()), 0) << name;
+    };
+    link("../pipe.png", "page/pipe.png");
+    link("/dev/zero", "page/zero.png");
+    link("../pipe2.html", "page/linked-pipe.html");
+    link("/dev/zero", "page/zero.html");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("page/folder.html"))));
+    const QString page = writeFile(dir.filePath(QStringLiteral("page/page.html")), R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>pipes</title><link rel="stylesheet" href="style.css"></head>
+<body><img id="own" src="own.png"><img src="pipe.png"><img src="zero.png"><img src="folder.html">
+<img src="/dev/urandom"><video src="/dev/zero"></video>
+<p><a id="pipe" href="pipe.html">канал</a> <a id="linked" href="linked-pipe.html">ссылка на канал</a>
+<a id="zero" href="zero.html">ссылка на /dev/zero</a> <a id="urandom" href="/dev/urandom">/dev/urandom</a>
+<a id="folder" href="folder.html">папка</a></p></body></html>
+)");
+    // Opening for writing without waiting succeeds only while a reader has the pipe open
+    // (or waits in open() for a writer).
+    const auto readerWaits = [&](const char* name) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(),
+                              O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    };
+    const auto noReader = [&] {
+        for (const char* name : {"page/style.css", "pipe.png", "page/pipe.html", "pipe2.html"})
+            EXPECT_FALSE(readerWaits(name)) << name;
+        EXPECT_FALSE(cssPipe.WasOpened() || picturePipe.WasOpened() || pagePipe.WasOpened() ||
+                     linkedPagePipe.WasOpened());
+    };
+
+    QSignalSpy stateChanges(browser.get(), &TWebBrowser::CommandStateChange);
+    open(page);
+    EXPECT_FALSE(browser->Busy());
+    const auto ownWidth = [&] { return evaluate(*browser, QStringLiteral("document.getElementById('own').naturalWidth")).toInt(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ownWidth() == 40; }, kBoundMs)) << ownWidth();
+    noReader();
+
+    struct LinkCase
+    {
+        const char* id;
+        QString target;
+        const char* message;
+    };
+    const LinkCase links[] = {
+        {"pipe", dir.filePath(QStringLiteral("page/pipe.html")), "Это не обычный файл"},
+        {"linked", dir.filePath(QStringLiteral("page/linked-pipe.html")), "Это не обычный файл"},
+        {"zero", dir.filePath(QStringLiteral("page/zero.html")), "Это не обычный файл"},
+        {"urandom", QStringLiteral("/dev/urandom"), "Это не обычный файл"},
+        {"folder", dir.filePath(QStringLiteral("page/folder.html")), "Это папка, а не файл."},
+    };
+    for (const LinkCase& c : links)
+    {
+        SCOPED_TRACE(c.id);
+        open(page);
+        QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+        QTest::mouseClick(browser->WebView()->focusProxy(), Qt::LeftButton, {}, centreOf(*browser, c.id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty() && !browser->Busy(); }, kBoundMs));
+        EXPECT_EQ(browser->LocationURL().toStdString(), QUrl::fromLocalFile(c.target).toString().toStdString());
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.message))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.target)) << text.toStdString();
+    }
+    noReader();
+
+    // A page of the history that became a pipe since: a step back to it is refused the same way.
+    const QString earlier = writeFile(dir.filePath(QStringLiteral("page/earlier.html")), "<p>Раньше это был файл</p>");
+    open(earlier);
+    open(page);
+    ASSERT_TRUE(QFile::remove(earlier));
+    bw::test::FifoGuard earlierPipe(earlier);
+    ASSERT_TRUE(earlierPipe.Made());
+    QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
+    browser->GoBack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty() && !browser->Busy(); }, kBoundMs));
+    EXPECT_EQ(browser->LocationURL().toStdString(), QUrl::fromLocalFile(earlier).toString().toStdString());
+    EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Это не обычный файл"))) << pageText(*browser).toStdString();
+    EXPECT_FALSE(readerWaits("page/earlier.html"));
+    noReader();
 }
 
 // Word and RTF documents: LibreOffice writes their pictures beside the converted page.

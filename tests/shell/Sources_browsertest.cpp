@@ -4,13 +4,16 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitPageSource.h"
 #include "support/AppFixture.h"
+#include "support/LocalListener.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -51,11 +54,12 @@ protected:
         FormMain->NSourceOpenClick(FormMain->tbOpenSource);
         return qobject_cast<TPageSource*>(FormMain->PageControlSource->currentWidget());
     }
-    static QString pageText(TPageSource* page)
+    static QString pageText(TPageSource* page) { return pageText(page->CppWebBrowser); }
+    static QString pageText(TWebBrowser* browser)
     {
         QString text;
         bool done = false;
-        page->CppWebBrowser->WebView()->page()->toPlainText([&](const QString& result) {
+        browser->WebView()->page()->toPlainText([&](const QString& result) {
             text = result;
             done = true;
         });
@@ -224,4 +228,86 @@ TEST_F(SourcesInBrowser, EnterInTheAddressBoxLoadsTheTypedAddress)
     EXPECT_TRUE(browser->Busy());
     ASSERT_TRUE(complete.wait(kBoundMs) || complete.count() > 0);
     EXPECT_EQ(browser->LocationURL(), known);
+}
+
+// A huge local page keeps the engine's renderer busy long after Stop; the page typed next
+// is shown once it is free. The address box then reads that page's address, not the huge
+// one's, and the load's end leaves the progress bar empty.
+TEST_F(SourcesInBrowser, AddressBoxShowsThePageShownAfterAStoppedHugePage)
+{
+    QString huge = QStringLiteral("<!DOCTYPE html><html><body>");
+    huge.reserve(200000);
+    for (int i = 0; i < 25000; ++i)
+        huge += QStringLiteral("<div>");
+    huge += QStringLiteral("глубоко</body></html>");
+    const QString slow = QUrl::fromLocalFile(writePage("slow.html", huge)).toString();
+    const QString issue = QUrl::fromLocalFile(writePage("issue.html", QStringLiteral("<p>Выпуск</p>"))).toString();
+    FormMain->NURLClick(nullptr);
+    TWebBrowser* browser = FormMain->UrlBrowser();
+    const auto typeAndEnter = [](const QString& address) {
+        FormMain->cmbUrl->setEditText(address);
+        FormMain->cmbUrlKeyDown(Qt::Key_Return);
+    };
+
+    typeAndEnter(slow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->WebView()->url().toString() == slow; }, kBoundMs));
+    FormMain->tbStopClick(FormMain->tbStop);
+    typeAndEnter(issue);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !browser->Busy() && browser->WebView()->url().toString() == issue; }, 6 * kBoundMs));
+    EXPECT_EQ(FormMain->cmbUrl->currentText().toStdString(), issue.toStdString());
+    EXPECT_EQ(browser->LocationURL().toStdString(), issue.toStdString());
+    EXPECT_TRUE(pageText(browser).contains(QStringLiteral("Выпуск")));
+    EXPECT_EQ(FormMain->StatusBarMain->PanelText(1), QString());
+    EXPECT_EQ(FormMain->ProgressBar1->value(), 0);
+}
+
+// The progress bar shows a load while it runs and is empty at its end, as at the end of a
+// save: a source page, and in the URL browser a page that loads, one that fails and one
+// that is stopped.
+TEST_F(SourcesInBrowser, EveryLoadEndsWithAnEmptyProgressBar)
+{
+    QProgressBar* bar = FormMain->ProgressBar1;
+    int highest = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { highest = std::max(highest, value); });
+
+    TPageSource* page = openSource(writePage("source.html", QStringLiteral("<p>Источник</p>")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->CppWebBrowser->Busy());
+    EXPECT_EQ(highest, 100);
+    EXPECT_EQ(bar->value(), 0);
+
+    bw::test::LocalListener held("HTTP/1.1 200 OK\r\n");  // headers that never end
+    ASSERT_TRUE(held.IsListening());
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;  // a port nobody listens on once the probe is gone
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    FormMain->NURLClick(nullptr);
+    TWebBrowser* browser = FormMain->UrlBrowser();
+    const QString urls[] = {QUrl::fromLocalFile(writePage("loads.html", QStringLiteral("<p>Страница</p>"))).toString(),
+                            QStringLiteral("http://127.0.0.1:%1/fails").arg(closedPort)};
+    for (const QString& url : urls)
+    {
+        SCOPED_TRACE(url.toStdString());
+        highest = 0;
+        QSignalSpy complete(browser, &TWebBrowser::DocumentComplete);
+        FormMain->cmbUrl->setEditText(url);
+        FormMain->cmbUrlKeyDown(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty() && !browser->Busy(); }, kBoundMs));
+        EXPECT_GT(highest, 0);
+        EXPECT_EQ(bar->value(), 0);
+    }
+
+    QSignalSpy complete(browser, &TWebBrowser::DocumentComplete);
+    FormMain->cmbUrl->setEditText(held.Url(QStringLiteral("held")));
+    FormMain->cmbUrlKeyDown(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.Requests().isEmpty(); }, kBoundMs));
+    FormMain->tbStopClick(FormMain->tbStop);
+    EXPECT_EQ(bar->value(), 0);
+    // The engine's own word on the stopped load comes later and leaves the bar empty.
+    ASSERT_TRUE(complete.wait(kBoundMs) || !complete.isEmpty());
+    EXPECT_EQ(bar->value(), 0);
 }
