@@ -96,3 +96,13 @@ TEST_F(RichSource, AWordProcessorsCopyStoresItsBodyTextAlone)
     TTreeNode* value = FormInstrument->PutValue(nullptr, "Заглавие [RUS]", 70, QString());
     EXPECT_EQ(storedText(value), "Петров П.П., инженер.\nРисунок  на странице 7");
 }
+
+TEST_F(RichSource, TheFirstPagesHeaderIsTakenLikeTheText)
+{
+    TPageSourceRTF* page = openRtf(fixture("word_headers.rtf"));
+    ASSERT_NE(page, nullptr);
+    TTreeNode* source = take(page, "Вестник СПбГУ. 2023", "10–20", "Номер тома");
+    EXPECT_EQ(storedText(source), "Вестник СПбГУ. 2023. Т. 5, № 2. С. 10–20");
+    TTreeNode* title = take(page, "Заглавие", "статьи", "Заглавие [RUS]");
+    EXPECT_EQ(storedText(title), "Заглавие статьи");
+}

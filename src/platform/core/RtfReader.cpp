@@ -27,6 +27,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -387,8 +388,8 @@ enum class Word {
     FontTable, ColorTable, SkippedDestination,
     Font, Charset, FontCodePage, Red, Green, Blue,
     Plain, Bold, Italic, Underline, UnderlineNone, Super, Sub, NoSuperSub, Up, Down,
-    Color, FontSize, Hidden, Paragraph, Character,
-    Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
+    Color, FontSize, Hidden, Paragraph, Section, Character,
+    Header, Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
     PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
     PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult,
 };
@@ -409,10 +410,6 @@ const WordInfo* findWord(std::string_view word)
         {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
         // Destinations whose text is not part of the document.
         {"stylesheet", {Word::SkippedDestination}}, {"info", {Word::SkippedDestination}},
-        {"header", {Word::SkippedDestination}}, {"headerl", {Word::SkippedDestination}},
-        {"headerr", {Word::SkippedDestination}}, {"headerf", {Word::SkippedDestination}},
-        {"footer", {Word::SkippedDestination}}, {"footerl", {Word::SkippedDestination}},
-        {"footerr", {Word::SkippedDestination}}, {"footerf", {Word::SkippedDestination}},
         {"fldinst", {Word::SkippedDestination}},
         {"listtable", {Word::SkippedDestination}},
         {"listoverridetable", {Word::SkippedDestination}},
@@ -420,7 +417,10 @@ const WordInfo* findWord(std::string_view word)
         {"filetbl", {Word::SkippedDestination}}, {"pgdsctbl", {Word::SkippedDestination}},
         {"nonshppict", {Word::SkippedDestination}},
         {"xe", {Word::SkippedDestination}}, {"tc", {Word::SkippedDestination}},
-        // Notes, shapes, pictures and objects.
+        // Page headers and footers, notes, shapes, pictures and objects.
+        {"header", {Word::Header}}, {"headerl", {Word::Header}}, {"headerr", {Word::Header}},
+        {"headerf", {Word::Header}}, {"footer", {Word::Header}}, {"footerl", {Word::Header}},
+        {"footerr", {Word::Header}}, {"footerf", {Word::Header}},
         {"footnote", {Word::Footnote}}, {"chftn", {Word::FootnoteMark}},
         {"shp", {Word::Shape}}, {"shpgrp", {Word::Shape}}, {"do", {Word::Shape}},
         {"shpinst", {Word::ShapeInstructions}},
@@ -450,7 +450,7 @@ const WordInfo* findWord(std::string_view word)
         {"super", {Word::Super}}, {"sub", {Word::Sub}}, {"nosupersub", {Word::NoSuperSub}},
         {"up", {Word::Up}}, {"dn", {Word::Down}}, {"down", {Word::Down}},
         {"cf", {Word::Color}}, {"fs", {Word::FontSize}}, {"v", {Word::Hidden}},
-        {"par", {Word::Paragraph}}, {"sect", {Word::Paragraph}},
+        {"par", {Word::Paragraph}}, {"sect", {Word::Section}},
         {"page", {Word::Paragraph}}, {"row", {Word::Paragraph}},
         {"line", {Word::Character, 0x2028}}, {"tab", {Word::Character, '\t'}},
         {"cell", {Word::Character, '\t'}}, {"emdash", {Word::Character, 0x2014}},
@@ -487,7 +487,8 @@ std::unique_ptr<QTextDocument> scratchDocument()
 //
 // Notes wait for the end of the paragraph that holds their marks and follow it, each as
 // a paragraph (or several) of its own; a text box goes before the paragraph it is
-// anchored in. Either way the text around a mark or an anchor stays in one piece.
+// anchored in, a page header or footer before the first paragraph of its section. Either
+// way the text around a mark or an anchor stays in one piece.
 class DocumentSink
 {
 public:
@@ -537,7 +538,8 @@ public:
         end.insertFragment(QTextDocumentFragment(&note));
     }
 
-    // The paragraphs of a text box anchored in the paragraph being written.
+    // The paragraphs of a text box anchored in the paragraph being written, or of a header
+    // or footer of the section it begins.
     void addBeforeParagraph(const QTextDocument& box)
     {
         flush();
@@ -601,17 +603,17 @@ private:
     std::unique_ptr<QTextDocument> notes_;  // waiting for the end of the paragraph
 };
 
-// Where text goes: the body, or a note or text box read into a document of its own until
-// its group ends.
+// Where text goes: the body, or a note, text box or page header or footer read into a
+// document of its own until its group ends.
 struct Target
 {
-    enum class Kind { Body, Note, Box };
+    enum class Kind { Body, Note, Box, Header };
 
     explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor) {}
     explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor) {}
 
     Kind kind;
-    std::unique_ptr<QTextDocument> doc;  // a note's or a box's own
+    std::unique_ptr<QTextDocument> doc;  // a note's, box's or header's own
     QTextCursor cursor;
     DocumentSink sink;
     int mark = 0;  // a note's automatic number; 0: its mark is text of its own
@@ -767,7 +769,7 @@ private:
         runValid_ = false;
     }
 
-    // The innermost note or box has ended: it goes to the target it was read in.
+    // The innermost note, box or header has ended: it goes to the target it was read in.
     void finishTarget()
     {
         const std::unique_ptr<Target> ended = std::move(targets_.back());
@@ -782,8 +784,12 @@ private:
             end.deletePreviousChar();
         if (isBlank(doc))
             return;
+        // Word writes the headers of left and right pages alike: a text is shown once in
+        // its section.
+        if (ended->kind == Target::Kind::Header && !sectionHeaders_.insert(doc.toRawText()).second)
+            return;
         DocumentSink& into = targets_.back()->sink;
-        if (ended->kind == Target::Kind::Box) {
+        if (ended->kind == Target::Kind::Box || ended->kind == Target::Kind::Header) {
             into.addBeforeParagraph(doc);
             return;
         }
@@ -888,6 +894,11 @@ private:
             break;
         case Word::Hidden: chars.hidden = on; break;
         case Word::Paragraph: paragraph(); break;
+        case Word::Section:
+            paragraph();
+            if (state_.target == 0)
+                sectionHeaders_.clear();
+            break;
         case Word::Character: textChar(info->ch); break;
         case Word::FootnoteMark: footnoteMark(); break;
         case Word::PictureKind:
@@ -919,6 +930,7 @@ private:
     Opened destinationWord(Word word)
     {
         switch (word) {
+        case Word::Header:
         case Word::Footnote:
         case Word::Shape:
         case Word::ShapeInstructions:
@@ -941,6 +953,14 @@ private:
     {
         const Destination here = state_.destination;
         switch (word) {
+        case Word::Header:
+            // A section's headers and footers stand before its text; one anywhere but in
+            // the body (in a note, a box, another header) means nothing and is skipped.
+            if (here == Destination::Text && state_.target == 0 && canOpen())
+                openTarget(Target::Kind::Header);
+            else
+                state_.destination = Destination::Skip;
+            return true;
         case Word::Footnote:
             if (here != Destination::Text)
                 return false;
@@ -1261,7 +1281,7 @@ private:
     Tokenizer tokens_;
     QTextDocument* document_;  // holds the pictures of every target
     const Content content_;
-    std::vector<std::unique_ptr<Target>> targets_;  // the body, then the open notes and boxes
+    std::vector<std::unique_ptr<Target>> targets_;  // the body, then what is open in it
 
     GroupState state_;
     std::vector<GroupState> stack_;
@@ -1276,6 +1296,7 @@ private:
     std::vector<QColor> colors_;
     ColorDraft colorDraft_;
 
+    std::set<QString> sectionHeaders_;  // texts of the headers and footers shown in this section
     int noteCount_ = 0;    // automatic note numbers given
     int pendingMark_ = 0;  // the automatic number whose note has not begun yet
     PictureDraft picture_;

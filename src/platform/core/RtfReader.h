@@ -14,8 +14,11 @@
 //   carries for old readers (\shprslt) is not read, nor \nonshppict;
 // - its PNG and JPEG pictures (\pngblip, \jpegblip), as images held by the document under
 //   names of their own, at the size the document gives them; other kinds are skipped;
+// - the text of its page headers and footers (\header, \headerf, \footerl, ...), before the
+//   first paragraph of their section, each text once in a section (Word writes the headers
+//   of left and right pages alike);
 // - the result of an embedded object.
-// Style sheets, document information, headers and footers, field instructions, hidden
+// Style sheets, document information, field instructions, hidden
 // text and every other {\* ...} group are skipped. Any bytes are safe to read: malformed
 // input gives whatever text could be recovered, never a failure; a picture's data is
 // limited to 16 MB.
@@ -29,7 +32,8 @@ class QTextDocument;
 namespace bw::rtf {
 
 // What besides the text of the body a reading takes: a document the operator views shows
-// its notes, text boxes and pictures; a paste into a value takes the body text alone.
+// its headers, footers, notes, text boxes and pictures; a paste into a value takes the
+// body text alone.
 enum class Content { Whole, BodyText };
 
 // True when the bytes begin (after blanks and line breaks) with "{\rtf".

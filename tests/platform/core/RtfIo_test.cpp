@@ -370,7 +370,7 @@ TEST(RtfReader, ReadsDocumentsOfOtherWriters)
         std::vector<Look> looks;
     };
     const Case cases[] = {
-        {"word_2007.rtf", u"Иванов И.И. Статья № 52\nJournal of Łódź, αβγ H2Ox\nexample.org",
+        {"word_2007.rtf", u"Колонтитул\nИванов И.И. Статья № 52\nJournal of Łódź, αβγ H2Ox\nexample.org",
          {{u"Иванов", "b 12pt Times New Roman"},
           {u" И.И. ", "12pt Times New Roman"},
           {u"Статья", "i #0000ff 12pt Times New Roman"},
@@ -734,6 +734,74 @@ TEST(RtfNotes, MarksNotesAndBoxesOfEveryShape)
     cursor.setPosition(1);
     ASSERT_TRUE(readRtf(QByteArray(R"({\rtf1 a\chftn{\footnote n}{\shp{\*\shpinst{\shptxt box}}}b})"), cursor));
     EXPECT_EQ(textOf(doc), "X\nbox\na1b\n1 nY");
+}
+
+TEST(RtfHeaders, HeadersAndFootersStandOnceBeforeTheirSection)
+{
+    // Word: a first page's header and footer, running headers of left and right pages
+    // alike, a page number field, and a second section with the running ones again.
+    // LibreOffice: its page styles' copies (in the page style table) are not read.
+    const struct
+    {
+        const char* file;
+        const char16_t* text;
+        const char16_t* body;
+    } files[] = {
+        {"word_headers.rtf",
+         u"Вестник СПбГУ. Прикладная математика\n"
+         u"2\n"
+         u"Вестник СПбГУ. 2023. Т. 5, № 2. С. 10–20\n"
+         u"© Авторы, 2023. Стр. 10\n"
+         u"Заглавие статьи\nИванов И.И.\nТекст первого раздела.\n"
+         u"Вестник СПбГУ. Прикладная математика\n"
+         u"2\n"
+         u"Второй раздел.",
+         u"Заглавие статьи\nИванов И.И.\nТекст первого раздела.\nВторой раздел."},
+        {"libreoffice_headers.rtf",
+         u"Вестник науки. Бегущий колонтитул\n"
+         u"Стр. 0\n"
+         u"Вестник науки. 2023. Т. 5, № 2. С. 10-20\n"
+         u"Подвал первой 1\n"
+         u"Заглавие статьи\nИванов И.И.\nВторой абзац.",
+         u"Заглавие статьи\nИванов И.И.\nВторой абзац."},
+    };
+    for (const auto& [file, text, body] : files) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(fixture(file), &doc)) << file;
+        EXPECT_EQ(textOf(doc), QString::fromUtf16(text)) << file << "\n" << textOf(doc).toStdString();
+        QTextDocument pasted;
+        ASSERT_TRUE(readRtf(fixture(file), &pasted, Content::BodyText)) << file;
+        EXPECT_EQ(textOf(pasted), QString::fromUtf16(body)) << file << "\n" << textOf(pasted).toStdString();
+    }
+    QTextDocument word;
+    readRtf(fixture("word_headers.rtf"), &word);
+    EXPECT_EQ(lookOfText(word, "Прикладная"), "i 12pt Times New Roman");
+
+    const struct
+    {
+        QByteArray rtf;
+        const char16_t* text;
+    } cases[] = {
+        // One text once in a section, header or footer; again in the next section.
+        {R"({\rtf1\sectd{\headerl H\par}{\headerr H\par}{\footer F}{\footerf H}a\sect\sectd{\header H}b})",
+         u"H\nF\na\nH\nb"},
+        // A blank header shows nothing; one written after the text has begun still goes
+        // before its paragraph.
+        {R"({\rtf1{\header\pard\par}a\par b{\*\footer f}c})", u"a\nf\nbc"},
+        // A header in a note, in a text box or in another header is skipped.
+        {R"({\rtf1 a\chftn{\footnote\chftn  n{\header x}}b{\shp{\*\shpinst{\shptxt t{\footerf y}}}}\par)"
+         R"( c{\header{\headerf z}w}})",
+         u"t\na1b\n1 n\nw\nc"},
+        // A header's own text box and picture.
+        {"{\\rtf1{\\header h{\\shp{\\*\\shpinst{\\shptxt box}}}{\\pict\\pngblip " + redPng(4, 3).toHex()
+             + "}\\par}body}",
+         u"box\nh\uFFFC\nbody"},
+    };
+    for (const auto& [rtf, text] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(rtf, &doc));
+        EXPECT_EQ(textOf(doc), QString::fromUtf16(text)) << rtf.toStdString();
+    }
 }
 
 namespace {
