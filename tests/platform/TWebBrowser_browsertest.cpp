@@ -458,6 +458,30 @@ TEST_F(WebBrowserControl, LinksInAPageFolderDoNotLeadOutOfIt)
     }
 }
 
+// Pictures and styles a saved page holds in itself (data: addresses, inline style sheets)
+// are its own: the confinement of pages from files leaves them alone.
+TEST_F(WebBrowserControl, PicturesAPageHoldsInItselfShow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = fileBytes(fixture("emblem.png"));
+    ASSERT_FALSE(png.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("saved.html"));
+    writeFile(path, QStringLiteral(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>inline</title>
+<style>.inline { color: rgb(4, 5, 6); }</style></head><body><p class="inline">текст</p>
+<img id="inline" src="data:image/png;base64,%1"></body></html>
+)")
+                        .arg(QString::fromLatin1(png.toBase64()))
+                        .toUtf8());
+    open(path);
+    const QString probe = QStringLiteral(
+        "(function(){var i=document.getElementById('inline');if(!i.complete) return 'loading';"
+        "return i.naturalWidth+' '+getComputedStyle(document.querySelector('.inline')).color;})()");
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = evaluate(*browser, probe).toString()) != "loading"; }, kBoundMs));
+    EXPECT_EQ(shown.toStdString(), "40 rgb(4, 5, 6)");
+}
+
 // Named pipes and devices in a page's folder, as a style sheet, pictures and links: none is
 // ever opened (a pipe would keep a thread of the engine waiting for a writer, and the
 // program from ending), the page loads to its end without Stop, and a link the operator
