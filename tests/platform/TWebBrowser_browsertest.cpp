@@ -741,13 +741,20 @@ QByteArray pngOf(int width, int height, QColor colour)
 // A picture field naming a picture outside the document's folder (by its full path, by a
 // relative path, by a file URL) shows nothing of it, and LibreOffice writes no copy of it
 // beside the converted page; a picture the document holds, and one of its own folder, show.
-// (The document's folder has a blank and Cyrillic letters in its name.)
+// A named pipe of its own folder (named, or reached through a link) is never opened: it
+// would keep LibreOffice waiting until the time limit. (The document's folder has a blank
+// and Cyrillic letters in its name.)
 TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString secret = writeFile(dir.filePath(QStringLiteral("other/secret.png")), pngOf(13, 7, Qt::red));
     writeFile(dir.filePath(QStringLiteral("Статья 1/own.png")), pngOf(17, 5, Qt::green));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Статья 1/sub"))));
+    bw::test::FifoGuard pipe(dir.filePath(QStringLiteral("Статья 1/sub/pipe.png")));
+    ASSERT_TRUE(pipe.Made());
+    ASSERT_EQ(::symlink("sub/pipe.png", QFile::encodeName(dir.filePath(QStringLiteral("Статья 1/linked.png"))).constData()),
+              0);
     const QByteArray held = pngOf(40, 9, Qt::blue).toHex();
     struct Case
     {
@@ -760,6 +767,8 @@ TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
         {"relative.rtf", "../other/secret.png", "40"},
         {"url.rtf", QUrl::fromLocalFile(secret).toEncoded(), "40"},
         {"own.rtf", "own.png", "17 40"},
+        {"pipe.rtf", "sub/pipe.png", "40"},
+        {"linked-pipe.rtf", "linked.png", "40"},
     };
     for (const Case& c : cases)
     {
@@ -787,6 +796,7 @@ TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
             EXPECT_NE(QImageReader(file).size(), QSize(13, 7)) << file.toStdString();
         }
     }
+    EXPECT_FALSE(pipe.WasOpened()) << "LibreOffice waited on a pipe of the document's folder";
 }
 
 // Every road out of a hostile page: script reads of its own folder and of other files,
