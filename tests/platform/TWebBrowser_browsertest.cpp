@@ -613,7 +613,8 @@ TEST_F(WebBrowserControl, PictureBesideAParagraphLeavesItsFirstWordWhole)
 
 // A Word document saved as a web page keeps its .doc name and is converted like a Word one;
 // its pictures stay in its own folder (the converted page links to them there), and only
-// there are they shown.
+// there are they shown. Opened through a link in the folder above, it still shows the
+// pictures of its own folder, and nothing of the link's.
 TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
 {
     QTemporaryDir dir;
@@ -621,21 +622,27 @@ TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
     const QByteArray png = fileBytes(fixture("emblem.png"));
     writeFile(dir.filePath(QStringLiteral("outside.png")), png);
     writeFile(dir.filePath(QStringLiteral("doc/article_files/image001.png")), png);
-    open(writeFile(dir.filePath(QStringLiteral("doc/article.doc")),
-                   "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
-                   "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
-                   "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p>"
-                   "<p><img src=\"article_files/image001.png\"><img src=\"../outside.png\"></p></body></html>\n"));
-    const QString text = pageText(*browser);
-    EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
-    const auto widths = [&] {
-        return evaluate(*browser, QStringLiteral("Array.from(document.images).map(function(i){"
-                                                 "return i.complete ? i.naturalWidth : -1;}).join(' ')"))
-            .toString()
-            .toStdString();
-    };
-    std::string shown;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
+    writeFile(dir.filePath(QStringLiteral("doc/article.doc")),
+              "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+              "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
+              "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p>"
+              "<p><img src=\"article_files/image001.png\"><img src=\"../outside.png\"></p></body></html>\n");
+    ASSERT_EQ(::symlink("doc/article.doc", QFile::encodeName(dir.filePath(QStringLiteral("link.doc"))).constData()), 0);
+    for (const char* name : {"doc/article.doc", "link.doc"})
+    {
+        SCOPED_TRACE(name);
+        open(dir.filePath(QLatin1String(name)));
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
+        const auto widths = [&] {
+            return evaluate(*browser, QStringLiteral("Array.from(document.images).map(function(i){"
+                                                     "return i.complete ? i.naturalWidth : -1;}).join(' ')"))
+                .toString()
+                .toStdString();
+        };
+        std::string shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
+    }
 }
 
 // --- A document under conversion reaches nothing beyond itself: LibreOffice follows the
@@ -653,6 +660,27 @@ void flushListener(bw::test::LocalListener& sink)
     probe.write("GET /flush HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.Requests().mid(heard).contains(QStringLiteral("GET /flush HTTP/1.1")); },
                                 kBoundMs));
+}
+
+// A file URL naming this machine as "localhost" opens the file, as in any browser; one
+// naming another machine reaches nothing and says that there is no such file.
+TEST_F(WebBrowserControl, FileUrlOfLocalhostOpensTheFile)
+{
+    bw::test::LocalListener sink;
+    ASSERT_TRUE(sink.IsListening());
+    const QString page = QFileInfo(fixture("page1.html")).canonicalFilePath();
+    open(QStringLiteral("file://localhost") + QUrl::fromLocalFile(page).path(QUrl::FullyEncoded));
+    EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Обычный"))) << pageText(*browser).toStdString();
+    for (const QString& remote : {QStringLiteral("file://127.0.0.1:%1/x.html").arg(sink.Port()),
+                                  QStringLiteral("file:////127.0.0.1:%1/x.html").arg(sink.Port())})
+    {
+        SCOPED_TRACE(remote.toStdString());
+        open(remote);
+        EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Файл не найден."))) << pageText(*browser).toStdString();
+    }
+    flushListener(sink);
+    EXPECT_EQ(sink.Requests(), QStringList{QStringLiteral("GET /flush HTTP/1.1")});
+    EXPECT_EQ(sink.Datagrams(), 0);
 }
 
 TEST_F(WebBrowserControl, ConvertingADocumentReachesNoNetwork)
