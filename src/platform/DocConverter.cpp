@@ -244,10 +244,10 @@ bool DocConverter::sandboxWorks(const QString& program)
 QStringList DocConverter::pipesIn(const QString& folder)
 {
     QStringList pipes;
-    // Links are not followed: inside the sandbox one leads either into the folder, which
-    // is searched anyway, or nowhere.
-    QDirIterator entries(folder, QDir::System | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
+    // Links are not followed: inside the sandbox one leads into the folder, which is
+    // searched anyway, or to the system folders, which hold no pipes, or nowhere.
+    const QDir::Filters all = QDir::Files | QDir::System | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot;
+    QDirIterator entries(folder, all, QDirIterator::Subdirectories);
     for (int seen = 0; entries.hasNext() && seen < kPipeSearchLimit; ++seen)
     {
         const QString path = entries.next();
