@@ -1,6 +1,7 @@
 #include "platform/DocConverter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -239,7 +241,25 @@ bool DocConverter::sandboxWorks(const QString& program)
     return works;
 }
 
-QStringList DocConverter::confinement(const QStringList& readOnly, const QStringList& writable, const QString& home)
+QStringList DocConverter::pipesIn(const QString& folder)
+{
+    QStringList pipes;
+    // Links are not followed: inside the sandbox one leads into the folder, which is
+    // searched anyway, or to the system folders, which hold no pipes, or nowhere.
+    const QDir::Filters all = QDir::Files | QDir::System | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot;
+    QDirIterator entries(folder, all, QDirIterator::Subdirectories);
+    for (int seen = 0; entries.hasNext() && seen < kPipeSearchLimit; ++seen)
+    {
+        const QString path = entries.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            pipes << path;
+    }
+    return pipes;
+}
+
+QStringList DocConverter::confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
+                                      const QStringList& masked)
 {
     // New namespaces of every kind (no network: not even the loopback of the machine), a
     // session of its own (no terminal to write into), killed when this process goes.
@@ -269,6 +289,11 @@ QStringList DocConverter::confinement(const QStringList& readOnly, const QString
     // After /tmp: the folders named may lie in it.
     for (const QString& path : readOnly)
         args << QStringLiteral("--ro-bind") << path << path;
+    // Named pipes in those folders: opening one waits for a writer, so a document naming
+    // one would keep LibreOffice waiting until the time limit. A device put over each
+    // answers at once (devices of bound folders cannot be opened).
+    for (const QString& path : masked)
+        args << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << path;
     for (const QString& path : writable)
         args << QStringLiteral("--bind") << path << path;
     args << QStringLiteral("--setenv") << QStringLiteral("HOME") << home << QStringLiteral("--setenv")
@@ -318,6 +343,7 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     // "_files" folder): all of it but the root, where the document alone is enough.
     const QString folder = QFileInfo(source).path();
     m_readOnly = {folder == QLatin1String("/") ? source : folder};
+    m_masked = folder == QLatin1String("/") ? QStringList() : pipesIn(folder);
     // The program is run by its target, and a LibreOffice installed outside the system
     // folders is seen as well (the folder above its "program" folder, or whatever folder
     // holds the program).
@@ -362,7 +388,7 @@ void DocConverter::runOffice(const QString& format, const QString& input)
 {
     m_process = new QProcess(this);
     m_process->setProgram(m_sandbox);
-    m_process->setArguments(confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir) + QStringList{
+    m_process->setArguments(confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_masked) + QStringList{
         m_programPath,
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),

@@ -92,7 +92,12 @@ private:
     };
     void runOffice(const QString& format, const QString& input);
     // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
-    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home);
+    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
+                                   const QStringList& masked = {});
+    // The named pipes in folder and the folders below it (links not followed), among the
+    // first kPipeSearchLimit entries.
+    static QStringList pipesIn(const QString& folder);
+    static constexpr int kPipeSearchLimit = 100000;
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void processFinished();
     void timedOut();
@@ -102,6 +107,7 @@ private:
     QString m_program;
     QString m_sandbox;
     QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's
+    QStringList m_masked;    // named pipes in the document's folder, never opened
     int m_timeoutMs = kDefaultTimeoutMs;
     QProcess* m_process = nullptr;
     QTimer m_timer;

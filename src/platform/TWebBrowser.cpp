@@ -311,8 +311,12 @@ void TWebBrowser::Navigate(const QString& urlOrPath)
     Navigate(text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text));
 }
 
-void TWebBrowser::Navigate(const QUrl& url)
+void TWebBrowser::Navigate(const QUrl& address)
 {
+    // "file://localhost/..." names a file of this machine, as in any browser.
+    QUrl url = address;
+    if (url.isLocalFile() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
     m_deferredLoad.stop();
     m_converter->cancel();
     m_converting.clear();
@@ -598,7 +602,10 @@ void TWebBrowser::conversionFinished(bool ok, const QString& htmlPath, const QSt
         return;
     if (ok)
     {
-        m_page->addConverted(QUrl::fromLocalFile(htmlPath), original);
+        // The folder LibreOffice saw: the document's own, a link to it followed.
+        const QString document = QFileInfo(original.toLocalFile()).canonicalFilePath();
+        m_page->addConverted(QUrl::fromLocalFile(htmlPath),
+                             document.isEmpty() ? original : QUrl::fromLocalFile(document));
         showSubstitute(original, QUrl::fromLocalFile(htmlPath));
     }
     else

@@ -53,7 +53,7 @@ public:
 
     // A full local path, a file: URL or a web address as the operator types it.
     void Navigate(const QString& urlOrPath);
-    void Navigate(const QUrl& url);
+    void Navigate(const QUrl& address);
 
     // True from Navigate until the document has loaded, failed or was stopped;
     // a LibreOffice conversion counts as loading.

@@ -637,7 +637,8 @@ TEST_F(WebBrowserControl, PictureBesideAParagraphLeavesItsFirstWordWhole)
 
 // A Word document saved as a web page keeps its .doc name and is converted like a Word one;
 // its pictures stay in its own folder (the converted page links to them there), and only
-// there are they shown.
+// there are they shown. Opened through a link in the folder above, it still shows the
+// pictures of its own folder, and nothing of the link's.
 TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
 {
     QTemporaryDir dir;
@@ -645,21 +646,27 @@ TEST_F(WebBrowserControl, WordWebPageUnderADocNameShowsItsTextAndPictures)
     const QByteArray png = fileBytes(fixture("emblem.png"));
     writeFile(dir.filePath(QStringLiteral("outside.png")), png);
     writeFile(dir.filePath(QStringLiteral("doc/article_files/image001.png")), png);
-    open(writeFile(dir.filePath(QStringLiteral("doc/article.doc")),
-                   "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
-                   "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
-                   "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p>"
-                   "<p><img src=\"article_files/image001.png\"><img src=\"../outside.png\"></p></body></html>\n"));
-    const QString text = pageText(*browser);
-    EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
-    const auto widths = [&] {
-        return evaluate(*browser, QStringLiteral("Array.from(document.images).map(function(i){"
-                                                 "return i.complete ? i.naturalWidth : -1;}).join(' ')"))
-            .toString()
-            .toStdString();
-    };
-    std::string shown;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
+    writeFile(dir.filePath(QStringLiteral("doc/article.doc")),
+              "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+              "<meta name=Generator content=\"Microsoft Word 11\"></head><body>"
+              "<p class=MsoNormal>Статья, сохранённая как веб-страница.</p>"
+              "<p><img src=\"article_files/image001.png\"><img src=\"../outside.png\"></p></body></html>\n");
+    ASSERT_EQ(::symlink("doc/article.doc", QFile::encodeName(dir.filePath(QStringLiteral("link.doc"))).constData()), 0);
+    for (const char* name : {"doc/article.doc", "link.doc"})
+    {
+        SCOPED_TRACE(name);
+        open(dir.filePath(QLatin1String(name)));
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QStringLiteral("Статья, сохранённая как веб-страница."))) << text.toStdString();
+        const auto widths = [&] {
+            return evaluate(*browser, QStringLiteral("Array.from(document.images).map(function(i){"
+                                                     "return i.complete ? i.naturalWidth : -1;}).join(' ')"))
+                .toString()
+                .toStdString();
+        };
+        std::string shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = widths()) == "40 0"; }, kBoundMs)) << shown;
+    }
 }
 
 // --- A document under conversion reaches nothing beyond itself: LibreOffice follows the
@@ -677,6 +684,27 @@ void flushListener(bw::test::LocalListener& sink)
     probe.write("GET /flush HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.Requests().mid(heard).contains(QStringLiteral("GET /flush HTTP/1.1")); },
                                 kBoundMs));
+}
+
+// A file URL naming this machine as "localhost" opens the file, as in any browser; one
+// naming another machine reaches nothing and says that there is no such file.
+TEST_F(WebBrowserControl, FileUrlOfLocalhostOpensTheFile)
+{
+    bw::test::LocalListener sink;
+    ASSERT_TRUE(sink.IsListening());
+    const QString page = QFileInfo(fixture("page1.html")).canonicalFilePath();
+    open(QStringLiteral("file://localhost") + QUrl::fromLocalFile(page).path(QUrl::FullyEncoded));
+    EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Обычный"))) << pageText(*browser).toStdString();
+    for (const QString& remote : {QStringLiteral("file://127.0.0.1:%1/x.html").arg(sink.Port()),
+                                  QStringLiteral("file:////127.0.0.1:%1/x.html").arg(sink.Port())})
+    {
+        SCOPED_TRACE(remote.toStdString());
+        open(remote);
+        EXPECT_TRUE(pageText(*browser).contains(QStringLiteral("Файл не найден."))) << pageText(*browser).toStdString();
+    }
+    flushListener(sink);
+    EXPECT_EQ(sink.Requests(), QStringList{QStringLiteral("GET /flush HTTP/1.1")});
+    EXPECT_EQ(sink.Datagrams(), 0);
 }
 
 TEST_F(WebBrowserControl, ConvertingADocumentReachesNoNetwork)
@@ -765,13 +793,20 @@ QByteArray pngOf(int width, int height, QColor colour)
 // A picture field naming a picture outside the document's folder (by its full path, by a
 // relative path, by a file URL) shows nothing of it, and LibreOffice writes no copy of it
 // beside the converted page; a picture the document holds, and one of its own folder, show.
-// (The document's folder has a blank and Cyrillic letters in its name.)
+// A named pipe of its own folder (named, or reached through a link) is never opened: it
+// would keep LibreOffice waiting until the time limit. (The document's folder has a blank
+// and Cyrillic letters in its name.)
 TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString secret = writeFile(dir.filePath(QStringLiteral("other/secret.png")), pngOf(13, 7, Qt::red));
     writeFile(dir.filePath(QStringLiteral("Статья 1/own.png")), pngOf(17, 5, Qt::green));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Статья 1/sub"))));
+    bw::test::FifoGuard pipe(dir.filePath(QStringLiteral("Статья 1/sub/pipe.png")));
+    ASSERT_TRUE(pipe.Made());
+    ASSERT_EQ(::symlink("sub/pipe.png", QFile::encodeName(dir.filePath(QStringLiteral("Статья 1/linked.png"))).constData()),
+              0);
     const QByteArray held = pngOf(40, 9, Qt::blue).toHex();
     struct Case
     {
@@ -784,6 +819,8 @@ TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
         {"relative.rtf", "../other/secret.png", "40"},
         {"url.rtf", QUrl::fromLocalFile(secret).toEncoded(), "40"},
         {"own.rtf", "own.png", "17 40"},
+        {"pipe.rtf", "sub/pipe.png", "40"},
+        {"linked-pipe.rtf", "linked.png", "40"},
     };
     for (const Case& c : cases)
     {
@@ -811,6 +848,7 @@ TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
             EXPECT_NE(QImageReader(file).size(), QSize(13, 7)) << file.toStdString();
         }
     }
+    EXPECT_FALSE(pipe.WasOpened()) << "LibreOffice waited on a pipe of the document's folder";
 }
 
 // Every road out of a hostile page: script reads of its own folder and of other files,
