@@ -86,8 +86,7 @@ bool localPageMayLoad(const QUrl& page, const QString& resolvedRequest, Resource
     case QWebEngineUrlRequestInfo::ResourceTypeFavicon: break;
     default: return false;
     }
-    const QString folder = resolvedFolderOf(page);
-    return !folder.isEmpty() && !resolvedRequest.isEmpty() && resolvedRequest.startsWith(folder);
+    return bw::io::LiesWithin(resolvedFolderOf(page), resolvedRequest);
 }
 
 // Every request a page makes passes here, on the thread of the widgets and before the

@@ -33,4 +33,14 @@ QString NotReadableReason(const QString& path)
     return {};
 }
 
+bool LiesWithin(const QString& folder, const QString& path)
+{
+    if (folder.isEmpty() || path.isEmpty() || !folder.startsWith(QLatin1Char('/')))
+        return false;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return false;
+    return prefix.size() > 1 || path.indexOf(QLatin1Char('/'), 1) < 0;
+}
+
 }  // namespace bw::io

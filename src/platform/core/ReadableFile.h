@@ -13,4 +13,10 @@ namespace bw::io {
 // status only and never opens it.
 QString NotReadableReason(const QString& path);
 
+// Whether a resolved path lies in a resolved folder (given with or without its trailing
+// slash) or in a folder below it; both are compared as text, so both must have their links
+// followed already. The root folder holds only the files directly in it: "/ and below" would
+// be the whole disk.
+bool LiesWithin(const QString& folder, const QString& path);
+
 }  // namespace bw::io

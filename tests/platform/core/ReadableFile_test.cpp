@@ -55,3 +55,25 @@ TEST(ReadableFile, OnlyRegularReadableFilesPass)
             EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
     }
 }
+
+// The own-folder rule of pages from files, on paths whose links are already followed.
+TEST(ReadableFile, LiesWithinHoldsAFolderAndWhatIsBelowIt)
+{
+    struct Case { const char* folder; const char* path; bool within; } cases[] = {
+        {"/home/op/issue", "/home/op/issue/own.png", true},
+        {"/home/op/issue/", "/home/op/issue/pics/own.png", true},
+        {"/home/op/issue", "/home/op/issue2/other.png", false},
+        {"/home/op/issue", "/home/op/secret.png", false},
+        {"/home/op/issue", "/home/op/issue", false},
+        {"/home/op/issue", "/home/op/issue/", false},
+        {"/", "/page.css", true},
+        {"/", "/etc/passwd", false},
+        {"/", "/", false},
+        {"", "/page.css", false},
+        {"relative", "relative/x.png", false},
+        {"/home/op/issue", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bw::io::LiesWithin(QString::fromUtf8(c.folder), QString::fromUtf8(c.path)), c.within)
+            << c.folder << " " << c.path;
+}
