@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TFormEdit* FormEdit = nullptr;
 
 namespace {
@@ -100,8 +102,10 @@ TFormEdit::TFormEdit(QWidget* owner)
     connect(BitBtn1, &QPushButton::clicked, this, &TFormEdit::BitBtn1Click);
     connect(ComboBox1, &QComboBox::activated, this, &TFormEdit::ComboBox1Change);
     connect(RichEditInfo, &QTextEdit::selectionChanged, this, &TFormEdit::RichEditInfoSelectionChange);
-    // The size box follows the caret as well, not only selections.
+    // The size box follows the caret as well, not only selections, and the sizes themselves
+    // where they change under a selection or caret that stays (Undo, Redo).
     connect(RichEditInfo, &QTextEdit::cursorPositionChanged, this, &TFormEdit::RichEditInfoSelectionChange);
+    connect(RichEditInfo, &QTextEdit::textChanged, this, &TFormEdit::RichEditInfoSelectionChange);
 }
 
 // --- The label rule --------------------------------------------------------------------------
@@ -303,24 +307,56 @@ void TFormEdit::ComboBox1Change()
 {
     // The chosen size is read first: selecting the text makes the box show the text's size.
     const int points = ComboBox1->currentText().toInt();
+    const bool caretOnly = RichEditInfo->SelLength() == 0;
+    const int caret = RichEditInfo->SelStart();
     selectAllWhenNothingSelected();
     RichEditInfo->SetSelSize(points);
+    // The whole text took the size because nothing was selected: the caret goes back where
+    // it was, so that what is typed next is added there and replaces nothing.
+    if (caretOnly)
+        RichEditInfo->SetSelection(caret, 0);
+    // The operator goes on in the text, not in the box.
+    RichEditInfo->setFocus(Qt::OtherFocusReason);
     RichEditInfoSelectionChange();  // the box showed the size the text had before
+}
+
+int TFormEdit::PointsOf(const QTextCharFormat& format) const
+{
+    const qreal size = format.fontPointSize();
+    return size > 0 ? qRound(size) : RichEditInfo->font().pointSize();
 }
 
 void TFormEdit::RichEditInfoSelectionChange()
 {
-    QTextCursor c = RichEditInfo->textCursor();
-    // A cursor's format is that of the character before its position: for a selection made
-    // backwards (Shift+Left, a drag to the left) that lies outside it. A selection shows
-    // the size of its first character, whichever way it was made.
+    const QTextCursor c = RichEditInfo->textCursor();
+    // A caret shows the size of what is typed there. A selection shows the size of its
+    // characters, whichever way it was made (a cursor's own format is that of the character
+    // before its position, outside a selection made backwards), and nothing when they differ.
+    int points = PointsOf(c.charFormat());
+    bool mixed = false;
     if (c.hasSelection()) {
-        const int first = c.selectionStart();
-        c.clearSelection();
-        c.setPosition(first + 1);
+        const int from = c.selectionStart();
+        const int to = c.selectionEnd();
+        std::optional<int> seen;  // none while only line breaks are selected: the caret's size
+        for (QTextBlock b = RichEditInfo->document()->findBlock(from); b.isValid() && b.position() < to && !mixed;
+             b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd() && !mixed; ++it) {
+                const QTextFragment piece = it.fragment();
+                if (piece.position() >= to || piece.position() + piece.length() <= from)
+                    continue;
+                const int size = PointsOf(piece.charFormat());
+                mixed = seen && *seen != size;
+                seen = size;
+            }
+        }
+        if (seen)
+            points = *seen;
     }
-    const qreal size = c.charFormat().fontPointSize();
-    const int points = size > 0 ? qRound(size) : RichEditInfo->font().pointSize();
+    if (mixed) {
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(QString());
+        return;
+    }
     // A size that is not in the list makes no item the current one, and shows all the same.
     ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(points)));
     ComboBox1->setEditText(QString::number(points));

@@ -46,6 +46,8 @@ public:
     void BitBtnCaseClick();
     void ComboBox1Change();
     void BitBtn1Click();
+    // The size box: the size of the selected characters (empty when they differ) or of what
+    // is typed at the caret.
     void RichEditInfoSelectionChange();
 
 protected:
@@ -54,6 +56,8 @@ protected:
     void EscapePressed() override { setModalResult(bw::mrCancel); }
 
 private:
+    // The size a character format shows, in points (the editor's own where it sets none).
+    int PointsOf(const QTextCharFormat& format) const;
     // Deletes the trailing character when the trim mode says so; false when it stops.
     bool TrimTrailingPunct();
     void selectAllWhenNothingSelected();

@@ -1,11 +1,16 @@
 #include "platform/Forms.h"
 
 #include "platform/Modal.h"
+#include "platform/System.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace bw {
 
@@ -30,6 +35,24 @@ QString Caption(const QObject* component)
     if (const auto* w = qobject_cast<const QWidget*>(component))
         return w->windowTitle();
     return QString();
+}
+
+void FitIntoArea(QWidget* window, const QRect& area)
+{
+    if (!window->isWindow() || area.isEmpty())
+        return;
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();  // the window itself until it is framed
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QSize size = inner.size().boundedTo(area.size().shrunkBy(frame)).expandedTo(window->minimumSize());
+    if (size != inner.size())
+        window->resize(size);
+    const QSize framed = size.grownBy(frame);
+    const QPoint at(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - framed.width())),
+                    std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - framed.height())));
+    if (at != outer.topLeft())
+        window->move(at);
 }
 
 TForm::TForm(QWidget* owner)
@@ -72,6 +95,28 @@ void TForm::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous() || !isWindow())
+        return;
+    // The layout gives the form its minimum size before it is fitted.
+    if (layout())
+        layout()->activate();
+    FitIntoArea(this, sys::AvailableArea(screen()));
+    m_fitOnceFramed = true;
+}
+
+bool TForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_fitOnceFramed) {
+        m_fitOnceFramed = false;
+        if (windowState() == Qt::WindowNoState)
+            FitIntoArea(this, sys::AvailableArea(screen()));
+    }
+    return QDialog::event(event);
 }
 
 void TForm::reject()

@@ -20,6 +20,12 @@ QString Caption(const QObject* component);
 // Close actions of a form's closing handler.
 enum class CloseAction { None, Hide, Free, Minimize };
 
+// Fits a window into an area (a screen's available area): no larger than the area, frame
+// and all, but never below its minimum size, and moved wholly inside it; a window larger than
+// the area even so keeps its top left corner in it. Anything but a top-level window is left
+// alone.
+void FitIntoArea(QWidget* window, const QRect& area);
+
 // A window of the program. Modal forms set ModalResult (through setModalResult) to end
 // their modal run; every way of closing (a result, Esc, the title bar) runs FormClose once.
 class TForm : public QDialog
@@ -44,6 +50,11 @@ protected:
     virtual void EscapePressed() { setModalResult(2); }
 
     void closeEvent(QCloseEvent* event) override;
+    // A form is fitted into its screen's available area each time it is shown, and once
+    // more when the window system has framed it: a form laid out for a large screen keeps
+    // its buttons on a small one.
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void reject() override;
     void done(int result) override;
 
@@ -51,6 +62,7 @@ private:
     int m_modalResult = 0;
     bool m_closing = false;
     bool m_inModalRun = false;
+    bool m_fitOnceFramed = false;
 };
 
 // A flat tool button that never takes the keyboard focus, so a source keeps its selection.

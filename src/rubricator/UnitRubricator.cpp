@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kClientWidth = 970;
 constexpr int kClientHeight = 676;
+// On a small screen the form is lower; its panes keep room for a few titles.
+constexpr int kLowestClientHeight = 400;  // the speed buttons end at 339
 constexpr int kPaneWidth = 450;
 constexpr int kPanelHeight = 51;
 constexpr int kFormFontPixels = 13;
@@ -77,7 +79,10 @@ TFormRubricator::TFormRubricator(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setFont(pixelFont(font(), kFormFontPixels));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedWidth(kClientWidth);
+    setMinimumHeight(kLowestClientHeight);
+    setMaximumHeight(kClientHeight);
+    resize(kClientWidth, kClientHeight);
 
     const int paneHeight = kClientHeight - kPanelHeight;
 
@@ -153,6 +158,15 @@ TFormRubricator::TFormRubricator(QWidget* owner)
     connect(bbCancel, &QPushButton::clicked, this, [this] { setModalResult(bw::mrCancel); });
 
     FormCreate();
+}
+
+void TFormRubricator::resizeEvent(QResizeEvent* event)
+{
+    bw::TForm::resizeEvent(event);
+    const int paneHeight = height() - kPanelHeight;
+    RubricatorTV->setGeometry(0, 0, kPaneWidth, paneHeight);
+    lbSelectRubrics->setGeometry(kClientWidth - kPaneWidth, 0, kPaneWidth, paneHeight);
+    Panel1->setGeometry(0, paneHeight, kClientWidth, kPanelHeight);
 }
 
 void TFormRubricator::FormCreate()

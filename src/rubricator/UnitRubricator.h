@@ -57,6 +57,11 @@ public:
     static int NodeCode(const QTreeWidgetItem* node);
     // The first tree node, in display order, with this integer code (null: none).
     QTreeWidgetItem* NodeOfCode(int code) const;
+
+protected:
+    // The panes take the height the form has (less on a small screen), the buttons stay
+    // below them.
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 extern TFormRubricator* FormRubricator;

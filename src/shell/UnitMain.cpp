@@ -701,21 +701,7 @@ void TFormMain::PlaceOnScreen(const QRect& area)
 
 void TFormMain::KeepOnScreen(QWidget* window, const QRect& area)
 {
-    if (!window->isWindow() || area.isEmpty())
-        return;
-    const QRect inner = window->geometry();
-    const QRect outer = window->frameGeometry();  // the window itself until it is framed
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    const QSize size = inner.size().boundedTo(area.size().shrunkBy(frame)).expandedTo(window->minimumSize());
-    if (size != inner.size())
-        window->resize(size);
-    const QSize framed = size.grownBy(frame);
-    // A window larger than the area even so keeps its top left corner in it.
-    const QPoint at(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - framed.width())),
-                    std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - framed.height())));
-    if (at != outer.topLeft())
-        window->move(at);
+    bw::FitIntoArea(window, area);
 }
 
 void TFormMain::NViewTreeClick(QObject*)

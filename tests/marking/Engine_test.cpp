@@ -525,6 +525,127 @@ TEST_F(Engine, SizeChosenInAnEmptyEditorIsTheSizeOfWhatIsTyped)
     EXPECT_EQ(qRound(formatAt(v, 1).fontPointSize()), 16);
 }
 
+namespace {
+
+// The editor on the screen with the keyboard focus, so that keys go where an operator's go.
+QWidget* focusedEditor()
+{
+    FormEdit->show();
+    FormEdit->activateWindow();
+    FormEdit->RichEditInfo->setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(FormEdit));
+    return QApplication::focusWidget();
+}
+
+// Each character's size in points.
+QList<int> sizesOf(const bw::TRichEdit* edit)
+{
+    QList<int> sizes;
+    QTextCursor at(edit->document());
+    for (int i = 1; i < edit->document()->characterCount(); ++i) {
+        at.setPosition(i);
+        sizes << qRound(at.charFormat().fontPointSize());
+    }
+    return sizes;
+}
+
+}  // namespace
+
+// A selection of characters of different sizes shows no size in the box; a choice from the
+// list gives them all the one chosen.
+TEST_F(Engine, SizeBoxIsEmptyForASelectionOfMixedSizes)
+{
+    TTreeNode* v = put("мелко крупно мелко");
+    FormEdit->EditedNode = v;
+    const struct
+    {
+        const char* name;
+        int caret;
+        QKeyCombination keys;
+        QString shown;
+    } cases[] = {
+        {"Shift+End over all of it", 0, Qt::ShiftModifier | Qt::Key_End, ""},
+        {"Shift+Home back over all of it", 18, Qt::ShiftModifier | Qt::Key_Home, ""},
+        {"Shift+Home back over the large word and the first", 12, Qt::ShiftModifier | Qt::Key_Home, ""},
+        {"Ctrl+A", 3, Qt::ControlModifier | Qt::Key_A, ""},
+        {"Shift+End over the last small word alone", 13, Qt::ShiftModifier | Qt::Key_End, "9"},
+        {"Shift+Home back over the first small word alone", 5, Qt::ShiftModifier | Qt::Key_Home, "9"},
+    };
+    QStringList shown;
+    QList<int> sizes;
+    ModalScript script;
+    script.form("FormEdit", [&](ModalRequest&) {
+        bw::TRichEdit* edit = FormEdit->RichEditInfo;
+        edit->SetSelection(0, 18);
+        edit->SetSelSize(9);
+        edit->SetSelection(6, 7);
+        edit->SetSelSize(13);
+        QWidget* keys = focusedEditor();
+        EXPECT_EQ(keys, edit);
+        for (const auto& c : cases) {
+            edit->SetSelection(c.caret, 0);
+            QTest::keyClick(keys, c.keys.key(), c.keys.keyboardModifiers());
+            shown << FormEdit->ComboBox1->currentText();
+        }
+        // All of it selected, "16" chosen.
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        chooseSize("16");
+        shown << FormEdit->ComboBox1->currentText();
+        sizes = sizesOf(edit);
+        FormEdit->hide();
+        FormEdit->bbCancelClick();
+        return FormEdit->ModalResult();
+    });
+    FormEdit->ShowModal();
+    FormEdit->EditedNode = nullptr;
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << c.shown;
+    expected << "16";
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(sizes, QList<int>(18, 16));
+}
+
+// A size chosen with only the caret in the text gives the whole value that size, and the
+// operator goes on typing where the caret was: the keys reach the text, which they add to
+// and do not replace. Undo takes the size back, and the box shows it.
+TEST_F(Engine, TypingAfterASizeIsChosenGoesOnInTheText)
+{
+    TTreeNode* v = put("начало конец");
+    FormEdit->EditedNode = v;
+    QString typedInto;
+    QString text;
+    QList<int> sizes;
+    QStringList shown;
+    ModalScript script;
+    script.form("FormEdit", [&](ModalRequest&) {
+        bw::TRichEdit* edit = FormEdit->RichEditInfo;
+        QWidget* keys = focusedEditor();
+        edit->SetSelection(6, 0);
+        chooseSize("16");
+        typedInto = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        shown << FormEdit->ComboBox1->currentText();
+        QTest::keyClicks(QApplication::focusWidget(), "xy");
+        text = edit->toPlainText();
+        sizes = sizesOf(edit);
+        // A word selected and made larger, then Undo with the selection where it stands.
+        edit->SetSelection(0, 6);
+        chooseSize("20");
+        shown << FormEdit->ComboBox1->currentText();
+        QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+        shown << FormEdit->ComboBox1->currentText();
+        FormEdit->hide();
+        FormEdit->bbCancelClick();
+        return FormEdit->ModalResult();
+    });
+    FormEdit->ShowModal();
+    FormEdit->EditedNode = nullptr;
+    EXPECT_EQ(typedInto, "RichEditInfo");
+    EXPECT_EQ(text, "началоxy конец");
+    EXPECT_EQ(sizes, QList<int>(14, 16));
+    EXPECT_EQ(shown, QStringList({"16", "20", "16"}));
+}
+
 // A value taken from a PDF (its plain text put up as tagless "HTML" too) keeps its
 // paragraphs; a value from a web page keeps its formatting.
 TEST_F(Engine, PdfValuesKeepTheirParagraphsAndHtmlValuesTheirFormatting)

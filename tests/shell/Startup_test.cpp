@@ -8,6 +8,7 @@
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -381,4 +382,45 @@ TEST_F(Startup, FloatingWindowsLieWhollyOnTheirScreen)
     FormMain->setGeometry(mainBefore);
     FormMain->PanelError->hide();
     QApplication::processEvents();
+}
+
+// Every form the program shows modally lies wholly on a 1024 x 600 screen, each of its
+// buttons inside it: the reference dialog (620 pixels high) and the rubricator (676) are
+// lowered to fit, and on a screen that takes them they keep their own size.
+TEST_F(Startup, FormsFitASmallScreen)
+{
+    const char* const names[] = {
+        "FormEdit", "FormPages", "FormDateUni", "FormCodeVelk", "FormReMove", "FormAbout", "FormPrompt",
+        "FormOperator", "FormLink", "FormControl", "FormLinkList", "FormGroupSectoring", "FormRubricator",
+    };
+    const struct
+    {
+        QSize screen;
+        bool small;
+    } screens[] = {{QSize(1024, 600), true}, {QSize(1280, 900), false}};
+    for (const auto& s : screens) {
+        sys::SetScreenSizeForTests(s.screen);
+        const QRect area(QPoint(0, 0), s.screen);
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + (s.small ? " on 1024 x 600" : " on 1280 x 900"));
+            auto* form = FormMain->findChild<TForm*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(form, nullptr);
+            const QSize own = form->size();
+            form->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(area.contains(form->frameGeometry()))
+                << form->frameGeometry().y() << " + " << form->frameGeometry().height();
+            for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(form))
+                    continue;
+                const QRect at(button->mapTo(form, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(form->rect().contains(at)) << button->objectName().toStdString();
+            }
+            if (!s.small)
+                EXPECT_EQ(form->size(), own);
+            form->hide();
+            form->resize(own);
+        }
+    }
+    sys::SetScreenSizeForTests(QSize(1024, 768));
 }
