@@ -531,9 +531,16 @@ namespace {
 QWidget* focusedEditor()
 {
     FormEdit->show();
-    FormEdit->activateWindow();
-    FormEdit->RichEditInfo->setFocus();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(FormEdit));
+    // In a fresh test process the main window may be made active after the editor was;
+    // the editor is made active again until it holds the focus.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            if (QApplication::activeWindow() != FormEdit)
+                FormEdit->activateWindow();
+            FormEdit->RichEditInfo->setFocus();
+            return QApplication::focusWidget() == FormEdit->RichEditInfo;
+        },
+        5000));
     return QApplication::focusWidget();
 }
 
