@@ -280,7 +280,12 @@ QStringList DocConverter::confinement(const QStringList& readOnly, const QString
         else if (info.isDir())
             args << QStringLiteral("--ro-bind") << path << path;
     }
-    args << QStringLiteral("--ro-bind") << QStringLiteral("/etc") << QStringLiteral("/etc");
+    // Of /etc only what LibreOffice reads: its own settings, the font configuration, the
+    // loader's cache, the user and time-zone tables.
+    for (const char* path : {"/etc/libreoffice", "/etc/fonts", "/etc/ld.so.cache", "/etc/ld.so.conf",
+                             "/etc/ld.so.conf.d", "/etc/nsswitch.conf", "/etc/passwd", "/etc/group",
+                             "/etc/localtime", "/etc/papersize", "/etc/alternatives"})
+        args << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);
     // Debian keeps parts of LibreOffice's installation and the font cache under /var.
     for (const char* path : {"/var/lib/libreoffice", "/var/cache/fontconfig"})
         args << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);

@@ -105,8 +105,7 @@ bool TFormMain::SaveProjectFile(const QString& fileName, const QString& statusTe
     // A failed save leaves the file as it was; only a file that was there can be said to stay.
     const bool fileWasThere = QFileInfo(fileName).isFile();
     const bw::io::WriteResult saved = bw::writeWholeFile(fileName, out);
-    ProgressBar1->setValue(0);
-    StatusBarMain->SetPanelText(1, QString());
+    EndRunStatus();
     if (!saved) {
         bw::MessageBox(QStringLiteral("Не удалось сохранить проект в файл\n") + fileName + QLatin1Char('\n') + saved.error
                            + (fileWasThere ? QStringLiteral("\nФайл на диске остался прежним, проект не сохранен.")
@@ -226,8 +225,7 @@ bool TFormMain::LoadProjectFile()
 
     bw::scrollToLeft(FormTree->CurrentTree());
     FormTree->ShowArticleCount();
-    StatusBarMain->SetPanelText(1, QString());
-    ProgressBar1->setValue(0);
+    EndRunStatus();
 
     // A damaged or foreign file is reported once, with all that was skipped, and what was
     // read stays unnamed: no save can then put the loss over the file.

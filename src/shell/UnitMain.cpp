@@ -3,6 +3,7 @@
 #include "export/UnitError.h"
 #include "marking/UnitEdit.h"
 #include "marking/UnitInstrument.h"
+#include "platform/Forms.h"
 #include "platform/Icons.h"
 #include "platform/Modal.h"
 #include "platform/System.h"
@@ -682,9 +683,21 @@ void TFormMain::DockForm(QWidget* form, QDockWidget* site)
         PanelErrorDockDrop();
 }
 
+void TFormMain::EndRunStatus()
+{
+    StatusBarMain->SetPanelText(1, QString());
+    ProgressBar1->setValue(0);
+}
+
+void TFormMain::ShowLoadProgress(bool loading, int progress, int progressMax)
+{
+    ProgressBar1->setMaximum(progressMax);
+    ProgressBar1->setValue(loading ? progress : 0);
+}
+
 void TFormMain::KeepOnScreen(QWidget* window)
 {
-    KeepOnScreen(window, bw::sys::AvailableArea(window->screen()));
+    bw::FitIntoArea(window, bw::sys::AvailableArea(window->screen()));
 }
 
 void TFormMain::PlaceOnScreen(const QRect& area)
@@ -696,12 +709,7 @@ void TFormMain::PlaceOnScreen(const QRect& area)
     framed.moveCenter(area.center());
     resize(size);
     move(framed.topLeft());
-    KeepOnScreen(this, area);
-}
-
-void TFormMain::KeepOnScreen(QWidget* window, const QRect& area)
-{
-    bw::FitIntoArea(window, area);
+    bw::FitIntoArea(this, area);
 }
 
 void TFormMain::NViewTreeClick(QObject*)

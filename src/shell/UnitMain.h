@@ -174,10 +174,15 @@ public:
     // that floats gets this as it comes out and again where the operator lets it go; the
     // main window as it opens and when it is restored from maximised.
     static void KeepOnScreen(QWidget* window);
-    static void KeepOnScreen(QWidget* window, const QRect& area);
     // The main window at its own size (1002 x 750) centred in an available area, fitted
     // into the area where that size does not fit.
     void PlaceOnScreen(const QRect& area);
+    // The end of a run (a load, a save, an open): the status text and the progress bar are
+    // emptied.
+    void EndRunStatus();
+    // A browser's progress in the progress bar; the engine's word on a load that has ended
+    // already (loading false) leaves the bar empty.
+    void ShowLoadProgress(bool loading, int progress, int progressMax);
 
     // --- Commands -----------------------------------------------------------------------
     void NViewTreeClick(QObject* Sender);

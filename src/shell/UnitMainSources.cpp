@@ -221,9 +221,7 @@ void TFormMain::CppWBDocumentComplete()
 {
     const QString location = UrlBrowser()->LocationURL();
     cmbUrl->setEditText(location);
-    StatusBarMain->SetPanelText(1, QString());
-    // The load's end empties the bar, as the end of a save does.
-    ProgressBar1->setValue(0);
+    EndRunStatus();
     AddUrlToHistory(location);
 }
 
@@ -257,8 +255,7 @@ void TFormMain::tbForwardClick(QObject*)
 void TFormMain::tbStopClick(QObject*)
 {
     UrlBrowser()->Stop();
-    StatusBarMain->SetPanelText(1, QString());
-    ProgressBar1->setValue(0);
+    EndRunStatus();
 }
 
 void TFormMain::tbRefreshClick(QObject*)
@@ -283,9 +280,7 @@ void TFormMain::CppWBCommandStateChange(int command, bool enable)
 
 void TFormMain::CppWBProgressChange(int progress, int progressMax)
 {
-    ProgressBar1->setMaximum(progressMax);
-    // The engine's word on a load that has ended already leaves the bar empty.
-    ProgressBar1->setValue(UrlBrowser()->Busy() ? progress : 0);
+    ShowLoadProgress(UrlBrowser()->Busy(), progress, progressMax);
 }
 
 void TFormMain::N100prClick(QObject* Sender)

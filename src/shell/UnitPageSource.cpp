@@ -34,10 +34,7 @@ TPageSource::TPageSource(QWidget* owner)
     connect(CppWebBrowser, &TWebBrowser::DocumentComplete, this, &TPageSource::BrowserDocumentComplete);
     // Esc ended the wait for this page: what loaded stays, the loading notice and the
     // progress go.
-    connect(CppWebBrowser, &TWebBrowser::WaitInterrupted, this, [] {
-        FormMain->StatusBarMain->SetPanelText(1, QString());
-        FormMain->ProgressBar1->setValue(0);
-    });
+    connect(CppWebBrowser, &TWebBrowser::WaitInterrupted, this, [] { FormMain->EndRunStatus(); });
 }
 
 TPageSource::~TPageSource() = default;
@@ -65,9 +62,7 @@ void TPageSource::ApplyZoom()
 
 void TPageSource::BrowserProgressChange(int progress, int progressMax)
 {
-    FormMain->ProgressBar1->setMaximum(progressMax);
-    // The engine's word on a load that has ended already leaves the bar empty.
-    FormMain->ProgressBar1->setValue(CppWebBrowser->Busy() ? progress : 0);
+    FormMain->ShowLoadProgress(CppWebBrowser->Busy(), progress, progressMax);
 }
 
 void TPageSource::BrowserDocumentComplete()
@@ -76,7 +71,5 @@ void TPageSource::BrowserDocumentComplete()
     const int kind = SourceKindOfName(Caption());
     if (kind >= 0)
         SourceKind = kind;
-    FormMain->StatusBarMain->SetPanelText(1, QString());
-    // The load's end empties the bar, as the end of a save does.
-    FormMain->ProgressBar1->setValue(0);
+    FormMain->EndRunStatus();
 }

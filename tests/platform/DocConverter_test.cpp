@@ -190,6 +190,8 @@ protected:
                 "  seen '%1/doc/root%1/other/secret.png' root-link\n"
                 "  seen '%2' project\n"
                 "  seen '%3' home\n"
+                "  seen /etc/fonts/fonts.conf font-settings\n"
+                "  seen /etc/shells other-system-settings\n"
                 "  touch '%1/doc/new' 2>/dev/null && echo 'writes the document folder'\n"
                 "  bash -c 'exec 3<>/dev/tcp/127.0.0.1/%4' 2>/dev/null && echo 'reaches the network'\n"
                 "  grep -q BlockUntrustedRefererLinks \"$HOME/user/registrymodifications.xcu\" && echo 'links blocked'\n"
@@ -230,7 +232,9 @@ TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
             << report;
         EXPECT_EQ(result.html.count(QStringLiteral("sees input")), 2) << report;
         EXPECT_EQ(result.html.count(QStringLiteral("sees own-picture")), 2) << report;
-        for (const char* unseen : {"other-folder", "link-out", "root-link", "project", "home"})
+        // Of /etc, what LibreOffice reads (its fonts' settings) and nothing else.
+        EXPECT_EQ(result.html.count(QStringLiteral("sees font-settings")), 2) << report;
+        for (const char* unseen : {"other-folder", "link-out", "root-link", "project", "home", "other-system-settings"})
             EXPECT_FALSE(result.html.contains(QStringLiteral("sees ") + QLatin1String(unseen))) << unseen << "\n" << report;
         EXPECT_FALSE(result.html.contains(QStringLiteral("writes the document folder"))) << report;
         EXPECT_FALSE(result.html.contains(QStringLiteral("reaches the network"))) << report;
