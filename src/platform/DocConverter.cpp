@@ -1,9 +1,12 @@
 #include "platform/DocConverter.h"
 
+#include "platform/core/ChildProcess.h"
+#include "platform/core/ReadableFile.h"
+
+#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -186,7 +189,7 @@ void anchorAtParagraph(XmlNode& node)
 namespace bw {
 
 DocConverter::DocConverter(QObject* parent)
-    : QObject(parent), m_program(findOffice()), m_sandbox(findSandbox())
+    : QObject(parent), m_program(findOffice()), m_sandbox(findSandbox()), m_pipeGuard(findPipeGuard())
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DocConverter::timedOut);
@@ -213,53 +216,89 @@ QString DocConverter::findSandbox()
     return QStandardPaths::findExecutable(QStringLiteral("bwrap"));
 }
 
-bool DocConverter::sandboxWorks(const QString& program)
+QString DocConverter::findPipeGuard()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/libbrindlewick-pipeguard.so");
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+namespace {
+
+QMutex knownMutex;
+QSet<QString> knownWorkingSandboxes;
+
+}  // namespace
+
+bool DocConverter::knownWorking(const QString& program)
+{
+    const QMutexLocker lock(&knownMutex);
+    return knownWorkingSandboxes.contains(program);
+}
+
+void DocConverter::rememberWorking(const QString& program)
+{
+    const QMutexLocker lock(&knownMutex);
+    knownWorkingSandboxes.insert(program);
+}
+
+QString DocConverter::sandboxMissing()
+{
+    return tr("Документ нельзя преобразовать безопасно: не найдена программа bubblewrap (bwrap), в песочнице "
+              "которой LibreOffice не достаёт ни до сети, ни до других папок; без неё документ не "
+              "преобразуется. Установите пакет bubblewrap.");
+}
+
+QStringList DocConverter::probeArguments()
+{
+    return confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true");
+}
+
+QString DocConverter::probeVerdict(const QString& program, bool ran, const QString& output)
+{
+    if (ran)
+        return {};
+    // bwrap's own last word says why ("No permissions to create new namespace", "setting
+    // up uid map: Permission denied"...).
+    QString reason = output.trimmed().section(QLatin1Char('\n'), -1).trimmed();
+    if (reason.isEmpty())
+        reason = tr("причина не сообщена");
+    return tr("Документ нельзя преобразовать безопасно: программа bubblewrap (%1) не может создать песочницу, "
+              "в которой LibreOffice не достаёт ни до сети, ни до других папок: «%2». Обычно это значит, что "
+              "в системе запрещены пространства имён пользователей (user namespaces): администратору стоит "
+              "проверить параметры ядра user.max_user_namespaces и kernel.unprivileged_userns_clone и правила "
+              "модуля безопасности (AppArmor, SELinux) для bwrap. Без песочницы документ не преобразуется.")
+        .arg(program, reason);
+}
+
+QString DocConverter::sandboxProblem(const QString& program)
 {
     const QFileInfo info(program);
     if (program.isEmpty() || !info.isAbsolute() || !info.isExecutable() || info.isDir())
-        return false;
-    static QMutex mutex;
-    static QHash<QString, bool> known;
-    const QMutexLocker lock(&mutex);
-    const auto at = known.constFind(info.absoluteFilePath());
-    if (at != known.constEnd())
-        return *at;
-    // The same confinement as a conversion's, around a program that does nothing.
+        return sandboxMissing();
+    const QString path = info.absoluteFilePath();
+    if (knownWorking(path))
+        return {};
     QProcess probe;
-    probe.setProgram(info.absoluteFilePath());
-    probe.setArguments(confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true"));
+    probe.setProgram(path);
+    probe.setArguments(probeArguments());
     probe.setProcessChannelMode(QProcess::MergedChannels);
+    bw::proc::PassStandardStreamsOnly(probe);
     probe.start();
-    bool works = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    bool ran = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     if (probe.state() != QProcess::NotRunning)
     {
         probe.kill();
         probe.waitForFinished(3000);
-        works = false;
+        ran = false;
     }
-    known.insert(info.absoluteFilePath(), works);
-    return works;
-}
-
-QStringList DocConverter::pipesIn(const QString& folder)
-{
-    QStringList pipes;
-    // Links are not followed: inside the sandbox one leads into the folder, which is
-    // searched anyway, or to the system folders, which hold no pipes, or nowhere.
-    const QDir::Filters all = QDir::Files | QDir::System | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot;
-    QDirIterator entries(folder, all, QDirIterator::Subdirectories);
-    for (int seen = 0; entries.hasNext() && seen < kPipeSearchLimit; ++seen)
-    {
-        const QString path = entries.next();
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
-            pipes << path;
-    }
-    return pipes;
+    const QString verdict = probeVerdict(path, ran, QString::fromLocal8Bit(probe.readAll()));
+    if (verdict.isEmpty())
+        rememberWorking(path);
+    return verdict;
 }
 
 QStringList DocConverter::confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
-                                      const QStringList& masked)
+                                      const QString& preload)
 {
     // New namespaces of every kind (no network: not even the loopback of the machine), a
     // session of its own (no terminal to write into), killed when this process goes.
@@ -291,16 +330,18 @@ QStringList DocConverter::confinement(const QStringList& readOnly, const QString
         args << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);
     args << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
          << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
-    // After /tmp: the folders named may lie in it.
+    // After /tmp: the folders named may lie in it. The sandbox's own /tmp stays its own
+    // (and writable): a document lying in /tmp itself comes alone (see documentView).
     for (const QString& path : readOnly)
         args << QStringLiteral("--ro-bind") << path << path;
-    // Named pipes in those folders: opening one waits for a writer, so a document naming
-    // one would keep LibreOffice waiting until the time limit. A device put over each
-    // answers at once (devices of bound folders cannot be opened).
-    for (const QString& path : masked)
-        args << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << path;
     for (const QString& path : writable)
         args << QStringLiteral("--bind") << path << path;
+    // Opening a named pipe waits for its other end: a document naming one of its folder
+    // would keep LibreOffice waiting until the time limit. The guard makes such an open
+    // fail at once, wherever the pipe lies.
+    if (!preload.isEmpty())
+        args << QStringLiteral("--ro-bind") << preload << preload << QStringLiteral("--setenv")
+             << QStringLiteral("LD_PRELOAD") << preload;
     args << QStringLiteral("--setenv") << QStringLiteral("HOME") << home << QStringLiteral("--setenv")
          << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY"})
@@ -314,6 +355,8 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     cancel();
     ++m_run;
     m_source = sourcePath;
+    m_outDir = outDir;
+    m_profileDir = profileDir;
 
     const QString program = QFileInfo(m_program).isAbsolute()
                                 ? m_program
@@ -323,44 +366,88 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
         fail(tr("LibreOffice не найден: для показа документов Word и RTF нужна программа soffice."));
         return;
     }
-    if (!sandboxWorks(m_sandbox))
+    m_programPath = QFileInfo(program).canonicalFilePath();
+    const QFileInfo sandbox(m_sandbox);
+    if (m_sandbox.isEmpty() || !sandbox.isAbsolute() || !sandbox.isExecutable() || sandbox.isDir())
     {
-        fail(tr("Документ нельзя преобразовать безопасно: нет песочницы bubblewrap (bwrap), в которой "
-                "LibreOffice не достаёт ни до сети, ни до других папок, а без неё документ не преобразуется."));
+        fail(sandboxMissing());
         return;
     }
-    if (!QDir().mkpath(outDir) || !QDir().mkpath(profileDir))
+    m_sandboxPath = sandbox.absoluteFilePath();
+    // One time limit for the check and both runs.
+    m_timer.start(m_timeoutMs);
+    if (knownWorking(m_sandboxPath))
+    {
+        convert();
+        return;
+    }
+    // The sandbox is tried in the background as well: the window never waits for it.
+    m_stage = Stage::Probe;
+    runProcess(m_sandboxPath, probeArguments());
+}
+
+QStringList DocConverter::documentView(const QString& source) const
+{
+    const QString folder = QFileInfo(source).path();
+    // A folder that many programs share: the temporary folders (sticky and writable by
+    // all), the root, one that holds our own output or profile folder. The sandbox sees
+    // the document there, and the folder of pictures a web page saved beside it has, not
+    // every other program's files; nor does the document's folder hide the sandbox's own
+    // temporary folder.
+    struct stat st;
+    const bool sticky = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISVTX) &&
+                        (st.st_mode & S_IWOTH);
+    const QString out = QFileInfo(m_outDir).canonicalFilePath();
+    const QString profile = QFileInfo(m_profileDir).canonicalFilePath();
+    const bool shared = folder == QLatin1String("/") || sticky || bw::io::LiesWithin(folder, out) ||
+                        bw::io::LiesWithin(folder, profile) ||
+                        bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder);
+    if (!shared)
+        return {folder};
+    QStringList view = {source};
+    const QString base = QFileInfo(source).completeBaseName();
+    for (const QString& name : {base + QStringLiteral("_files"), base + QStringLiteral(".files")})
+    {
+        const QString pictures = QFileInfo(QDir(folder).filePath(name)).canonicalFilePath();
+        if (!base.isEmpty() && !pictures.isEmpty() && QFileInfo(pictures).isDir() &&
+            QFileInfo(pictures).path() == folder)
+            view << pictures;
+    }
+    return view;
+}
+
+void DocConverter::convert()
+{
+    m_stage = Stage::ToFlat;
+    if (!QDir().mkpath(m_outDir) || !QDir().mkpath(m_profileDir))
     {
         fail(tr("Не удалось создать временную папку для преобразования."));
         return;
     }
     // Every path by its target: a link named in the document's folder (the document itself
     // among them) takes the sandbox nowhere else.
-    const QString source = QFileInfo(sourcePath).canonicalFilePath();
-    const QString out = QFileInfo(outDir).canonicalFilePath();
-    const QString profile = QFileInfo(profileDir).canonicalFilePath();
+    const QString source = QFileInfo(m_source).canonicalFilePath();
+    m_outDir = QFileInfo(m_outDir).canonicalFilePath();
+    m_profileDir = QFileInfo(m_profileDir).canonicalFilePath();
     if (source.isEmpty())
     {
         fail(tr("Файл не найден."));
         return;
     }
     // The document's folder, where the pictures it links to may stay (a Word web page's
-    // "_files" folder): all of it but the root, where the document alone is enough.
-    const QString folder = QFileInfo(source).path();
-    m_readOnly = {folder == QLatin1String("/") ? source : folder};
-    m_masked = folder == QLatin1String("/") ? QStringList() : pipesIn(folder);
+    // "_files" folder).
+    m_readOnly = documentView(source);
     // The program is run by its target, and a LibreOffice installed outside the system
     // folders is seen as well (the folder above its "program" folder, or whatever folder
     // holds the program).
-    const QString office = QFileInfo(program).canonicalFilePath();
-    const QString installed = QFileInfo(office).path();
+    const QString installed = QFileInfo(m_programPath).path();
     const bool system = installed.startsWith(QLatin1String("/usr/")) || installed == QLatin1String("/usr");
     if (!system)
         m_readOnly << (QFileInfo(installed).fileName() == QLatin1String("program") ? QFileInfo(installed).path()
                                                                                   : installed);
     // LibreOffice's own settings add to the sandbox: a fresh profile starts with links never
     // updated and links from untrusted documents blocked (LibreOffice keeps them after).
-    const QString settings = profile + QStringLiteral("/user/registrymodifications.xcu");
+    const QString settings = m_profileDir + QStringLiteral("/user/registrymodifications.xcu");
     if (!QFileInfo::exists(settings) && QDir().mkpath(QFileInfo(settings).path()))
         replaceFile(settings,
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -372,28 +459,28 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
                     "<item oor:path=\"/org.openoffice.Office.Writer/Content/Update\">"
                     "<prop oor:name=\"Link\" oor:op=\"fuse\"><value>2</value></prop></item>\n"
                     "</oor:items>\n");
-    // LibreOffice names its output after its input, without the last extension.
-    const QString base = QDir(out).filePath(QFileInfo(source).completeBaseName());
-    m_expectedFlat = base + QStringLiteral(".fodt");
-    m_expectedHtml = base + QStringLiteral(".html");
-    QFile::remove(m_expectedFlat);
-    QFile::remove(m_expectedHtml);
-    m_programPath = office;
-    m_outDir = out;
-    m_profileDir = profile;
-    m_stage = Stage::ToFlat;
-    // One time limit for both runs.
-    m_timer.start(m_timeoutMs);
+    // Whatever an earlier conversion left in the output folder goes: LibreOffice names its
+    // output after its input, and what it wrote is looked for by the extension.
+    for (const QString& name : QDir(m_outDir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(QDir(m_outDir).filePath(name));
+    m_flat.clear();
     // The filter named: a Word document saved as a web page under a .doc name opens as a
     // web document, for which LibreOffice finds no flat XML export by the extension alone.
     runOffice(QStringLiteral("fodt:OpenDocument Text Flat XML"), source);
 }
 
+QString DocConverter::written(const char* extension) const
+{
+    // LibreOffice drops the input's last extension and adds its own; a name that is all
+    // extension (".doc") it keeps whole (".doc.fodt").
+    const QStringList found = QDir(m_outDir).entryList({QStringLiteral("*.") + QLatin1String(extension)},
+                                                       QDir::Files | QDir::Hidden, QDir::Name);
+    return found.isEmpty() ? QString() : QDir(m_outDir).filePath(found.first());
+}
+
 void DocConverter::runOffice(const QString& format, const QString& input)
 {
-    m_process = new QProcess(this);
-    m_process->setProgram(m_sandbox);
-    m_process->setArguments(confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_masked) + QStringList{
+    runProcess(m_sandboxPath, confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_pipeGuard) + QStringList{
         m_programPath,
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
@@ -404,17 +491,26 @@ void DocConverter::runOffice(const QString& format, const QString& input)
         m_outDir,
         input,
     });
+}
+
+void DocConverter::runProcess(const QString& program, const QStringList& arguments)
+{
+    m_process = new QProcess(this);
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    // soffice starts further processes; a group of their own lets a timeout kill them all
-    // (bwrap's own: what runs in the sandbox goes with it, see --die-with-parent).
-    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Standard streams only; soffice starts further processes, and a group of their own
+    // lets a timeout kill them all (bwrap's own: what runs in the sandbox goes with it, see
+    // --die-with-parent).
+    bw::proc::PassStandardStreamsOnly(*m_process, [] { ::setpgid(0, 0); });
     connect(m_process, &QProcess::finished, this, &DocConverter::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         const QString why = m_process->errorString();
+        const bool probing = m_stage == Stage::Probe;
         cancel();
-        fail(tr("Не удалось запустить LibreOffice: %1").arg(why));
+        fail(probing ? probeVerdict(m_sandboxPath, false, why) : tr("Не удалось запустить LibreOffice: %1").arg(why));
     });
     m_process->start();
 }
@@ -435,14 +531,28 @@ void DocConverter::processFinished()
 {
     const QString output = QString::fromLocal8Bit(m_process->readAll()).trimmed();
     const bool normalExit = m_process->exitStatus() == QProcess::NormalExit;
+    const int exitCode = m_process->exitCode();
     m_process->disconnect(this);
     m_process->deleteLater();
     m_process = nullptr;
 
+    if (m_stage == Stage::Probe)
+    {
+        const QString verdict = probeVerdict(m_sandboxPath, normalExit && exitCode == 0, output);
+        if (!verdict.isEmpty())
+        {
+            m_timer.stop();
+            fail(verdict);
+            return;
+        }
+        rememberWorking(m_sandboxPath);
+        convert();
+        return;
+    }
     // soffice exits with 0 also when it could not read the source: only the file counts.
-    const QString& expected = m_stage == Stage::ToFlat ? m_expectedFlat : m_expectedHtml;
-    const QFileInfo written(expected);
-    if (!normalExit || !written.exists() || written.size() == 0)
+    const QString expected = written(m_stage == Stage::ToFlat ? "fodt" : "html");
+    const QFileInfo file(expected);
+    if (!normalExit || expected.isEmpty() || file.size() == 0)
     {
         m_timer.stop();
         QString error = tr("LibreOffice не смог преобразовать документ.");
@@ -456,29 +566,30 @@ void DocConverter::processFinished()
     {
         // The document as LibreOffice holds it, with its text boxes in the text; then HTML.
         // Written as LibreOffice wrote it when it cannot be read back.
-        QFile flat(m_expectedFlat);
+        m_flat = expected;
+        QFile flat(m_flat);
         if (flat.open(QIODevice::ReadOnly))
         {
             const QByteArray lifted = liftTextBoxes(flat.readAll());
             flat.close();
             if (!lifted.isEmpty())
-                replaceFile(m_expectedFlat, lifted);
+                replaceFile(m_flat, lifted);
         }
         m_stage = Stage::ToHtml;
-        runOffice(QStringLiteral("html"), m_expectedFlat);
+        runOffice(QStringLiteral("html"), m_flat);
         return;
     }
     m_timer.stop();
     // Shown as LibreOffice wrote it when the style sheet cannot be added.
-    QFile html(m_expectedHtml);
+    QFile html(expected);
     if (html.open(QIODevice::ReadOnly))
     {
         const QByteArray whole = showWhole(html.readAll());
         html.close();
-        replaceFile(m_expectedHtml, whole);
+        replaceFile(expected, whole);
     }
-    QFile::remove(m_expectedFlat);
-    Q_EMIT finished(true, m_expectedHtml, QString());
+    QFile::remove(m_flat);
+    Q_EMIT finished(true, expected, QString());
 }
 
 void DocConverter::replaceFile(const QString& path, const QByteArray& bytes)

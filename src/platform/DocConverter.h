@@ -49,9 +49,18 @@ public:
     // message saying so: LibreOffice never runs unconfined.
     void setSandboxProgram(const QString& program) { m_sandbox = program; }
     QString sandboxProgram() const { return m_sandbox; }
-    // Whether the program makes a sandbox here (network and all cut off): tried once per
-    // program and process, the answer kept.
-    static bool sandboxWorks(const QString& program);
+    // Why the program makes no sandbox here (network and all cut off), in words for the
+    // operator and the administrator; empty when it does. A sandbox that worked is
+    // remembered per program and process; one that did not is tried again each time, so a
+    // repair needs no restart. (A conversion makes the same check without waiting.)
+    static QString sandboxProblem(const QString& program);
+    static bool sandboxWorks(const QString& program) { return sandboxProblem(program).isEmpty(); }
+
+    // The library loaded into LibreOffice so that opening a named pipe never waits (see
+    // src/platform/pipeguard): beside the program, or "" when it is not there.
+    static QString findPipeGuard();
+    void setPipeGuard(const QString& path) { m_pipeGuard = path; }
+    QString pipeGuard() const { return m_pipeGuard; }
 
     // Starts converting sourcePath into an HTML file under outDir (created when missing);
     // the LibreOffice profile lives in profileDir. Ends with finished(), always exactly
@@ -87,17 +96,28 @@ Q_SIGNALS:
 private:
     enum class Stage
     {
+        Probe,
         ToFlat,
         ToHtml,
     };
     void runOffice(const QString& format, const QString& input);
+    void runProcess(const QString& program, const QStringList& arguments);
+    // The conversion proper, once the sandbox is known to work.
+    void convert();
+    // The check of sandboxProblem: the same confinement around a program that does nothing.
+    static QStringList probeArguments();
+    static QString probeVerdict(const QString& program, bool ran, const QString& output);
+    static QString sandboxMissing();
+    static void rememberWorking(const QString& program);
+    static bool knownWorking(const QString& program);
+    // What of the document's folder the sandbox shows: all of it, or for a folder that many
+    // programs share the document and its own picture folder only.
+    QStringList documentView(const QString& source) const;
+    // The file LibreOffice wrote into the output folder with the given extension, or "".
+    QString written(const char* extension) const;
     // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
     static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
-                                   const QStringList& masked = {});
-    // The named pipes in folder and the folders below it (links not followed), among the
-    // first kPipeSearchLimit entries.
-    static QStringList pipesIn(const QString& folder);
-    static constexpr int kPipeSearchLimit = 100000;
+                                   const QString& preload = {});
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void processFinished();
     void timedOut();
@@ -106,8 +126,9 @@ private:
 
     QString m_program;
     QString m_sandbox;
+    QString m_pipeGuard;
+    QString m_sandboxPath;  // the sandbox program checked for this conversion
     QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's
-    QStringList m_masked;    // named pipes in the document's folder, never opened
     int m_timeoutMs = kDefaultTimeoutMs;
     QProcess* m_process = nullptr;
     QTimer m_timer;
@@ -117,8 +138,7 @@ private:
     QString m_outDir;
     QString m_profileDir;
     Stage m_stage = Stage::ToFlat;
-    QString m_expectedFlat;
-    QString m_expectedHtml;
+    QString m_flat;  // the flat XML the first run wrote
 };
 
 }  // namespace bw

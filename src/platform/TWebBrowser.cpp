@@ -1,6 +1,7 @@
 #include "platform/TWebBrowser.h"
 
 #include "platform/DocConverter.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
 
 #include <QApplication>
@@ -43,6 +44,21 @@ bool runsScripts(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// An address the engine does not show itself (mail, news, another program's): the desktop
+// opens it.
+bool opensOutside(const QUrl& url)
+{
+    static const QStringList shown = {
+        QStringLiteral("http"),   QStringLiteral("https"),      QStringLiteral("file"),
+        QStringLiteral("data"),   QStringLiteral("about"),      QStringLiteral("blob"),
+        QStringLiteral("qrc"),    QStringLiteral("filesystem"), QStringLiteral("view-source"),
+        QStringLiteral("chrome"), QStringLiteral("chrome-error"), QStringLiteral("devtools"),
+        QStringLiteral("javascript"), QStringLiteral("ws"),     QStringLiteral("wss"),
+    };
+    const QString scheme = url.scheme().toLower();
+    return !scheme.isEmpty() && !shown.contains(scheme);
 }
 
 using ResourceType = QWebEngineUrlRequestInfo::ResourceType;
@@ -163,9 +179,16 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        // The engine would hand such an address to the desktop itself, and its launcher
+        // passes every descriptor this program holds (the engine's sockets and shared
+        // memory among them) to the program it starts. Ours passes none; only what the
+        // operator clicked or typed is opened.
+        const bool outside = opensOutside(url);
+        if (outside && (type == NavigationTypeLinkClicked || type == NavigationTypeTyped))
+            bw::proc::OpenInDesktop(url.toString(QUrl::FullyEncoded));
         if (!isMainFrame)
-            return true;
-        const bool accepted = decide(url, type);
+            return !outside;
+        const bool accepted = !outside && decide(url, type);
         if (mainFrameNavigation)
             mainFrameNavigation(url, accepted);
         return accepted;

@@ -3,14 +3,13 @@
 #include "export/UnitError.h"
 #include "marking/UnitGroupSectoring.h"
 #include "platform/Modal.h"
+#include "platform/core/ChildProcess.h"
 #include "shell/UnitAbout.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -100,8 +99,11 @@ void TFormMain::N14Click(QObject*)
         bw::ShowMessage(QStringLiteral("Файл справки не установлен: ") + QDir::toNativeSeparators(helpFile));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)))
-        bw::ShowMessage(QStringLiteral("Не удалось открыть файл справки ") + QDir::toNativeSeparators(helpFile));
+    // Started with nothing of this program but its standard streams.
+    QString why;
+    if (!bw::proc::OpenInDesktop(helpFile, &why))
+        bw::ShowMessage(QStringLiteral("Не удалось открыть файл справки ") + QDir::toNativeSeparators(helpFile) +
+                        QStringLiteral(": ") + why);
 }
 
 void TFormMain::NAboutClick(QObject*)

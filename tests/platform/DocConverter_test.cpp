@@ -4,11 +4,14 @@
 // while it converts: the document's own folder and nothing else, no network, and no run at
 // all where the sandbox cannot be made.
 #include "platform/DocConverter.h"
+#include "support/Descriptors.h"
+#include "support/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -159,6 +162,7 @@ protected:
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
         root = QFileInfo(dir.path()).canonicalFilePath();
         writeFile(root + QStringLiteral("/doc/own.png"), "own");
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/doc/sub/deeper")));
         source = writeFile(root + QStringLiteral("/doc/article.rtf"), "{\\rtf1 x}");
         secret = writeFile(root + QStringLiteral("/other/secret.png"), "secret");
         ASSERT_EQ(::symlink("../other/secret.png", QFile::encodeName(root + QStringLiteral("/doc/link.png")).constData()), 0);
@@ -196,6 +200,10 @@ protected:
                 "  bash -c 'exec 3<>/dev/tcp/127.0.0.1/%4' 2>/dev/null && echo 'reaches the network'\n"
                 "  grep -q BlockUntrustedRefererLinks \"$HOME/user/registrymodifications.xcu\" && echo 'links blocked'\n"
                 "  echo \"home $HOME\"\n"
+                "  ls -l /proc/self/fd/\n"
+                "  cat \"$(dirname \"$1\")/sub/deeper/pipe.png\" >/dev/null 2>&1 && echo 'read a pipe'\n"
+                "  touch /tmp/scratch 2>/dev/null && echo 'writes its own tmp'\n"
+                "  ls -A \"$(dirname \"$1\")\" | sed 's/^/entry /'\n"
                 "} > \"$out/$name.$ext\"\n")
                 .arg(root, QStringLiteral(BW_FIXTURES), home)
                 .arg(listener.serverPort());
@@ -206,6 +214,7 @@ protected:
         converter.setProgram(root + QStringLiteral("/other/soffice"));
     }
 
+    bw::test::InheritableDescriptors held;  // what the program holds and no child may get
     QTemporaryDir dir;
     QTcpServer listener;
     QString root;  // dir, links followed
@@ -217,6 +226,9 @@ protected:
 
 TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
 {
+    // A pipe a document names anywhere in its folder fails to open at once, however deep.
+    bw::test::FifoGuard pipe(root + QStringLiteral("/doc/sub/deeper/pipe.png"));
+    ASSERT_TRUE(pipe.Made());
     ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
     ASSERT_TRUE(DocConverter::sandboxWorks(DocConverter::findSandbox()));
     for (const QString& path : {source, shortcut})
@@ -241,28 +253,82 @@ TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
         EXPECT_TRUE(result.html.contains(QStringLiteral("home ") + root + QStringLiteral("/work/profile"))) << report;
         // LibreOffice's own settings in its profile, as an extra layer.
         EXPECT_EQ(result.html.count(QStringLiteral("links blocked")), 2) << report;
+        // Nothing of this program but the standard streams: no socket, no shared memory.
+        const bw::test::DescriptorListing descriptors = bw::test::ReadDescriptorListing(result.html);
+        EXPECT_TRUE(descriptors.listed) << report;
+        EXPECT_TRUE(descriptors.foreign.isEmpty()) << report;
+        EXPECT_FALSE(result.html.contains(QStringLiteral("read a pipe"))) << report;
+        EXPECT_EQ(result.html.count(QStringLiteral("writes its own tmp")), 2) << report;
+        EXPECT_TRUE(result.html.contains(QStringLiteral("entry own.png"))) << report;
     }
     EXPECT_FALSE(listener.hasPendingConnections());
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/doc/new")));
 }
 
-// Without a sandbox nothing runs: the conversion fails and says why.
+// A document lying directly in a folder every program shares (here /tmp itself): the
+// sandbox sees the document and the picture folder saved beside it, not the folder's other
+// files, and keeps a temporary folder of its own to write in.
+TEST_F(DocConverterSandbox, DocumentInASharedFolderComesAloneWithItsPictures)
+{
+    QTemporaryDir unique(QStringLiteral("/tmp/bw-shared-XXXXXX"));
+    ASSERT_TRUE(unique.isValid());
+    const QString name = QFileInfo(unique.path()).fileName();
+    const QString document = QStringLiteral("/tmp/") + name + QStringLiteral(".rtf");
+    const QString pictures = QStringLiteral("/tmp/") + name + QStringLiteral("_files");
+    const auto removeAfter = qScopeGuard([&] {
+        QFile::remove(document);
+        QDir(pictures).removeRecursively();
+    });
+    writeFile(document, "{\\rtf1 x}");
+    writeFile(pictures + QStringLiteral("/image001.png"), "picture");
+    const Result result = convert(converter, document, root + QStringLiteral("/work"));
+    ASSERT_TRUE(result.ok) << result.html.toStdString();
+    const std::string report = result.html.toStdString();
+    EXPECT_TRUE(result.html.contains(QStringLiteral("input ") + document)) << report;
+    EXPECT_TRUE(result.html.contains(QStringLiteral("entry ") + name + QStringLiteral(".rtf"))) << report;
+    EXPECT_TRUE(result.html.contains(QStringLiteral("entry ") + name + QStringLiteral("_files"))) << report;
+    // The folder's other entries (the unique folder beside the document) stay out of view.
+    EXPECT_FALSE(result.html.contains(QStringLiteral("entry ") + name + QLatin1Char('\n'))) << report;
+    EXPECT_EQ(result.html.count(QStringLiteral("writes its own tmp")), 2) << report;
+}
+
+// Without a sandbox nothing runs: the conversion fails and says why, telling a missing
+// bubblewrap from one that cannot make its sandbox (with its own reason); a sandbox mended
+// meanwhile is used at the next conversion.
 TEST_F(DocConverterSandbox, WithoutASandboxNothingIsConverted)
 {
     const QString refusing = writeFile(root + QStringLiteral("/bin/bwrap"),
                                        "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n", true);
-    for (const QString& sandbox : {QString(), root + QStringLiteral("/none/bwrap"), refusing})
+    const auto nothingRan = [&] {
+        return QDir(root + QStringLiteral("/work/out")).isEmpty(QDir::Files | QDir::NoDotAndDotDot);
+    };
+    for (const QString& sandbox : {QString(), root + QStringLiteral("/none/bwrap")})
     {
         SCOPED_TRACE(sandbox.toStdString());
         converter.setSandboxProgram(sandbox);
         const Result result = convert(converter, source, root + QStringLiteral("/work"));
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.html.contains(QStringLiteral("нельзя преобразовать безопасно"))) << result.html.toStdString();
-        EXPECT_TRUE(result.html.contains(QStringLiteral("bubblewrap"))) << result.html.toStdString();
-        EXPECT_TRUE(QDir(root + QStringLiteral("/work/out")).isEmpty(QDir::Files | QDir::NoDotAndDotDot))
-            << "LibreOffice ran";
+        EXPECT_TRUE(result.html.contains(QStringLiteral("не найдена программа bubblewrap"))) << result.html.toStdString();
+        EXPECT_TRUE(nothingRan()) << "LibreOffice ran";
     }
+
+    converter.setSandboxProgram(refusing);
+    const Result refused = convert(converter, source, root + QStringLiteral("/work"));
+    EXPECT_FALSE(refused.ok);
+    for (const char* words : {"нельзя преобразовать безопасно", "не может создать песочницу",
+                              "bwrap: No permissions to creating new namespace", "user namespaces"})
+        EXPECT_TRUE(refused.html.contains(QString::fromUtf8(words))) << words << "\n" << refused.html.toStdString();
+    EXPECT_FALSE(refused.html.contains(QStringLiteral("не найдена"))) << refused.html.toStdString();
+    EXPECT_TRUE(nothingRan()) << "LibreOffice ran";
     EXPECT_FALSE(DocConverter::sandboxWorks(refusing));
+
+    // The administrator mends the sandbox: no restart needed.
+    ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
+    writeFile(refusing, "#!/bin/sh\nexec '" + QFile::encodeName(DocConverter::findSandbox()) + "' \"$@\"\n", true);
+    const Result mended = convert(converter, source, root + QStringLiteral("/work"));
+    EXPECT_TRUE(mended.ok) << mended.html.toStdString();
+    EXPECT_TRUE(DocConverter::sandboxWorks(refusing));
 }
 
 }  // namespace

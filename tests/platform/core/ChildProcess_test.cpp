@@ -1,0 +1,114 @@
+// Programs the editor starts hold standard input, output and error and nothing else of it,
+// whichever way the descriptors are found; a detached start reports a program that cannot
+// run.
+#include "platform/core/ChildProcess.h"
+#include "support/Descriptors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using bw::proc::Sweep;
+
+// What a child sees after fork, the sweep (or none) and exec of ls.
+QString listingAfter(const Sweep* sweep)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::dup2(out[1], STDOUT_FILENO);
+        if (sweep)
+            bw::proc::KeepOnlyStandardStreams(*sweep);
+        ::execl("/bin/ls", "ls", "-l", "/proc/self/fd/", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    QByteArray listing;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0)
+        listing.append(buffer, got);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromLocal8Bit(listing);
+}
+
+TEST(ChildProcess, EverySweepLeavesTheStandardStreamsOnly)
+{
+    const bw::test::InheritableDescriptors held;
+    ASSERT_TRUE(held.Made());
+    // Without the sweep the child would have them: the listing shows what it must.
+    const bw::test::DescriptorListing plain = bw::test::ReadDescriptorListing(listingAfter(nullptr));
+    ASSERT_TRUE(plain.listed);
+    EXPECT_TRUE(plain.foreign.join(QLatin1Char(' ')).contains(QStringLiteral("socket:"))) << "nothing to sweep";
+
+    for (const Sweep sweep : {Sweep::Best, Sweep::Listing, Sweep::EveryNumber})
+    {
+        SCOPED_TRACE(static_cast<int>(sweep));
+        const bw::test::DescriptorListing swept = bw::test::ReadDescriptorListing(listingAfter(&sweep));
+        EXPECT_TRUE(swept.listed);
+        EXPECT_TRUE(swept.foreign.isEmpty()) << swept.foreign.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(ChildProcess, DetachedProgramGetsStandardStreamsOnlyAndFailuresAreReported)
+{
+    const bw::test::InheritableDescriptors held;
+    ASSERT_TRUE(held.Made());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("fds"));
+    QString error;
+    ASSERT_TRUE(bw::proc::StartDetached(QStringLiteral("sh"),
+                                        {QStringLiteral("-c"),
+                                         QStringLiteral("ls -l /proc/self/fd/ > '%1.part' && mv '%1.part' '%1'").arg(report)},
+                                        &error))
+        << error.toStdString();
+    for (int i = 0; i < 500 && !QFile::exists(report); ++i)
+        QThread::msleep(20);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the program never ran";
+    const QString listing = QString::fromLocal8Bit(file.readAll());
+    const bw::test::DescriptorListing seen = bw::test::ReadDescriptorListing(listing);
+    EXPECT_TRUE(seen.listed) << listing.toStdString();
+    EXPECT_TRUE(seen.foreign.isEmpty()) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("0 -> /dev/null"))) << listing.toStdString();
+
+    // A program that is not there, or cannot be run, is reported, never taken as started.
+    const QString notProgram = dir.filePath(QStringLiteral("plain.txt"));
+    QFile plain(notProgram);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& program : {QStringLiteral("bw-no-such-program"), dir.filePath(QStringLiteral("missing")),
+                                   notProgram, dir.path()})
+    {
+        error.clear();
+        EXPECT_FALSE(bw::proc::StartDetached(program, {}, &error)) << program.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // One that is there but fails to start (no interpreter behind its first line).
+    const QString broken = dir.filePath(QStringLiteral("broken"));
+    QFile script(broken);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/no/such/interpreter\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    error.clear();
+    EXPECT_FALSE(bw::proc::StartDetached(broken, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
