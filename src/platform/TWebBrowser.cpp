@@ -396,7 +396,9 @@ void TWebBrowser::loadInView(const QUrl& url)
 
 bool TWebBrowser::Busy() const
 {
-    return m_navPending || m_loading;
+    // A document being converted counts as loading: a load the engine still had under way
+    // (the page before, a message page) ends meanwhile without being the end of this one.
+    return m_navPending || m_loading || !m_converting.isEmpty();
 }
 
 namespace {
@@ -482,6 +484,7 @@ void TWebBrowser::Stop()
 {
     m_deferredLoad.stop();
     m_converter->cancel();
+    const QUrl converting = m_converting;
     m_converting.clear();
     const bool wasBusy = Busy();
     m_view->stop();
@@ -491,6 +494,10 @@ void TWebBrowser::Stop()
     m_loading = false;
     if (wasBusy)
         emitCommandState();
+    // A page stopped while it loads shows what came so far; a document stopped while it was
+    // converted has nothing to show, and its tab says so.
+    if (!converting.isEmpty())
+        showMessage(converting, tr("Преобразование документа остановлено, документ не показан."));
 }
 
 void TWebBrowser::Refresh()
@@ -589,7 +596,7 @@ void TWebBrowser::loadFinished(const QUrl& url, bool)
         return;
     }
     m_loading = false;
-    if (m_navPending)
+    if (m_navPending || !m_converting.isEmpty())
         return;  // a load that a newer navigation replaced
     completed();
 }
@@ -599,7 +606,7 @@ void TWebBrowser::urlChanged(const QUrl& url)
     emitCommandState();
     // The navigation waited for is shown, and the engine has nothing loading: it committed
     // the document without reporting its load (see loadFinished).
-    if (m_loading && !m_navPending && url == m_expected && !m_page->isLoading())
+    if (m_loading && !m_navPending && m_converting.isEmpty() && url == m_expected && !m_page->isLoading())
     {
         m_loading = false;
         m_completedOnCommit = url;
@@ -622,6 +629,8 @@ void TWebBrowser::conversionFinished(bool ok, const QString& htmlPath, const QSt
     m_converting.clear();
     if (original.isEmpty())
         return;
+    // Still busy until the engine has loaded what the conversion gave.
+    m_navPending = true;
     if (ok)
     {
         // The folder LibreOffice saw: the document's own, a link to it followed.

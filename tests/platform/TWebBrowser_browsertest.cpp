@@ -4,6 +4,7 @@
 // that cannot be shown.
 #include "platform/DocConverter.h"
 #include "platform/TWebBrowser.h"
+#include "support/Descriptors.h"
 #include "support/FifoGuard.h"
 #include "support/LocalListener.h"
 
@@ -1146,7 +1147,18 @@ TEST_F(WebBrowserControl, DocumentsThatCannotBeShownGiveAMessagePage)
     browser->Converter()->setSandboxProgram(QString());
     open(rtf);
     const QString unsafe = pageText(*browser);
-    EXPECT_TRUE(unsafe.contains(QStringLiteral("bubblewrap")) && unsafe.contains(rtf)) << unsafe.toStdString();
+    EXPECT_TRUE(unsafe.contains(QStringLiteral("не найдена программа bubblewrap")) && unsafe.contains(rtf))
+        << unsafe.toStdString();
+    // One that is there but cannot make its sandbox (user namespaces switched off): its own
+    // reason, and what an administrator can check.
+    const QString refusing = write("bwrap", "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+    QFile(refusing).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    browser->Converter()->setSandboxProgram(refusing);
+    open(rtf);
+    const QString refused = pageText(*browser);
+    for (const char* words : {"не может создать песочницу", "setting up uid map: Permission denied", "user namespaces"})
+        EXPECT_TRUE(refused.contains(QString::fromUtf8(words))) << words << "\n" << refused.toStdString();
+    browser->Converter()->setSandboxProgram(bw::DocConverter::findSandbox());
 
     // A PDF the viewer cannot read still ends the load.
     QSignalSpy complete(browser.get(), &TWebBrowser::DocumentComplete);
@@ -1229,6 +1241,7 @@ TEST_F(WebBrowserControl, ConvertedPagesLiveInAPrivateFolderGoneWithTheControl)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+// Esc during a conversion ends it, and the tab says that the document was stopped.
 TEST_F(WebBrowserControl, StopEndsAConversion)
 {
     QSignalSpy state(browser.get(), &TWebBrowser::CommandStateChange);
@@ -1239,6 +1252,92 @@ TEST_F(WebBrowserControl, StopEndsAConversion)
     ASSERT_FALSE(state.isEmpty());
     EXPECT_EQ(state.last(), (QList<QVariant>{int(TWebBrowser::CSC_UPDATECOMMANDS), false}));
     EXPECT_FALSE(browser->Converter()->isRunning());
+
+    browser->activateWindow();
+    browser->WebView()->setFocus();
+    browser->Navigate(fixture("sample.rtf"));
+    QTimer::singleShot(300, browser.get(), [this] {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : browser->WebView()->focusProxy(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(browser->WaitWhileBusy());
+    EXPECT_FALSE(browser->Converter()->isRunning());
+    QString text;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = pageText(*browser);
+            return text.contains(QStringLiteral("остановлено")) && text.contains(fixture("sample.rtf"));
+        },
+        kBoundMs))
+        << text.toStdString();
+    EXPECT_EQ(browser->LocationURL(), QUrl::fromLocalFile(fixture("sample.rtf")).toString());
+}
+
+// Programs the control starts (LibreOffice in its sandbox, the desktop's opener for a mail
+// link the operator clicks) hold nothing of the program: the engine's sockets and shared
+// memory stay here. Stand-ins first on PATH list what they hold.
+TEST_F(WebBrowserControl, ProgramsItStartsHoldOnlyTheStandardStreams)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("opener.txt"));
+    const auto script = [&](const char* name, const QString& text) {
+        const QString path = writeFile(dir.filePath(QStringLiteral("bin/") + QLatin1String(name)), text.toUtf8());
+        QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    script("soffice",
+           QStringLiteral("#!/bin/sh\n"
+                          "while [ $# -gt 1 ]; do\n"
+                          "  case \"$1\" in --outdir) out=\"$2\"; shift ;; --convert-to) format=\"$2\"; shift ;; esac\n"
+                          "  shift\n"
+                          "done\n"
+                          "name=$(basename \"$1\"); name=${name%.*}\n"
+                          "case \"$format\" in html) ext=html ;; *) ext=fodt ;; esac\n"
+                          "{ echo '<html><body><pre>'; ls -l /proc/self/fd/; echo '</pre></body></html>'; } > \"$out/$name.$ext\"\n"));
+    script("xdg-open", QStringLiteral("#!/bin/sh\n{ echo \"$1\"; ls -l /proc/self/fd/; } > '%1.part'\nmv '%1.part' '%1'\n")
+                           .arg(report));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    browser->Converter()->setProgram(bw::DocConverter::findOffice());
+    ASSERT_EQ(browser->Converter()->program(), dir.filePath(QStringLiteral("bin/soffice")));
+
+    open(fixture("sample.rtf"));
+    const QString listing = pageText(*browser);
+    const bw::test::DescriptorListing converter = bw::test::ReadDescriptorListing(listing);
+    EXPECT_TRUE(converter.listed) << listing.toStdString();
+    EXPECT_TRUE(converter.foreign.isEmpty()) << listing.toStdString();
+
+    open(writeFile(dir.filePath(QStringLiteral("mail.html")),
+                   "<html><body><p><a id=\"mail\" href=\"mailto:editor@example.org\">write to the editor</a></p>"
+                   "</body></html>"));
+    QTest::mouseClick(browser->WebView()->focusProxy(), Qt::LeftButton, {}, centreOf(*browser, "mail"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(report); }, kBoundMs)) << "the opener never ran";
+    const QString opened = QString::fromLocal8Bit(fileBytes(report));
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("mailto:editor@example.org"))) << opened.toStdString();
+    const bw::test::DescriptorListing opener = bw::test::ReadDescriptorListing(opened);
+    EXPECT_TRUE(opener.listed) << opened.toStdString();
+    EXPECT_TRUE(opener.foreign.isEmpty()) << opened.toStdString();
+}
+
+// Documents that lie where downloads and attachments are saved, and odd names: a document
+// directly in /tmp converts as it does anywhere, and so does one named only ".doc".
+TEST_F(WebBrowserControl, DocumentsInTmpAndNamedOnlyByTheirExtensionAreShown)
+{
+    QTemporaryDir unique(QStringLiteral("/tmp/bw-document-XXXXXX"));
+    ASSERT_TRUE(unique.isValid());
+    const QString inTmp = unique.path() + QStringLiteral(".rtf");
+    const auto removeAfter = qScopeGuard([&] { QFile::remove(inTmp); });
+    ASSERT_TRUE(QFile::copy(fixture("sample.rtf"), inTmp));
+    open(inTmp);
+    QString text = pageText(*browser);
+    EXPECT_TRUE(text.contains(QStringLiteral("Заглавие статьи"))) << text.toStdString();
+
+    const QString bare = unique.filePath(QStringLiteral(".doc"));
+    ASSERT_TRUE(QFile::copy(fixture("sample.doc"), bare));
+    open(bare);
+    text = pageText(*browser);
+    EXPECT_TRUE(text.contains(QStringLiteral("Издательство Наука"))) << text.toStdString();
 }
 
 }  // namespace
