@@ -2,31 +2,20 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
+#include "support/Descriptors.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTest>
 #include <QUrl>
 #include <functional>
 
 using namespace bw;
 using bw::test::AppFixture;
 using bw::test::ModalScript;
-
-namespace {
-
-// Takes the place of the desktop's viewer for file URLs.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { Opened << url; }
-};
-
-}  // namespace
 
 class Dispatch : public AppFixture {};
 
@@ -76,18 +65,37 @@ TEST_F(Dispatch, EachRunCommandWritesItsModeThenRunsWhatFitsKindAndPage)
     }
 }
 
+// The help file goes to the desktop's opener, which gets nothing of the program but its
+// standard streams (a stand-in first on PATH reports its argument and descriptors); no
+// file, or no opener, is said.
 TEST_F(Dispatch, HelpOpensTheInstalledFileOrSaysThereIsNone)
 {
+    const bw::test::InheritableDescriptors held;
+    ASSERT_TRUE(held.Made());
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString report = bin.filePath(QStringLiteral("opened.txt"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\n{ echo \"$1\"; ls -l /proc/self/fd/; } > '%1.part'\nmv '%1.part' '%1'\n")
+                     .arg(report)
+                     .toUtf8());
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
     const QString startDir = FormMain->StartDir;
     FormMain->StartDir = tempDir.path();
-    UrlCatcher viewer;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        FormMain->StartDir = startDir;
+    });
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     {
         ModalScript script;
         script.message(QStringLiteral("Файл справки не установлен"));
         FormMain->N14->trigger();
     }
-    EXPECT_TRUE(viewer.Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(report));
 
     const QString helpFile = QDir(tempDir.path()).filePath(QStringLiteral("HelpBrindlewick.hlp"));
     QFile file(helpFile);
@@ -97,10 +105,21 @@ TEST_F(Dispatch, HelpOpensTheInstalledFileOrSaysThereIsNone)
         ModalScript script;  // no message
         FormMain->N14->trigger();
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    FormMain->StartDir = startDir;
-    ASSERT_EQ(viewer.Opened.size(), 1);
-    EXPECT_EQ(viewer.Opened[0], QUrl::fromLocalFile(helpFile));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(report); }, 10000)) << "the opener never ran";
+    QFile opened(report);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    const QString listing = QString::fromLocal8Bit(opened.readAll());
+    EXPECT_TRUE(listing.startsWith(helpFile + QLatin1Char('\n'))) << listing.toStdString();
+    const bw::test::DescriptorListing descriptors = bw::test::ReadDescriptorListing(listing);
+    EXPECT_TRUE(descriptors.listed) << listing.toStdString();
+    EXPECT_TRUE(descriptors.foreign.isEmpty()) << listing.toStdString();
+
+    // No opener on this desktop.
+    qputenv("PATH", QFile::encodeName(bin.filePath(QStringLiteral("none"))));
+    ModalScript script;
+    script.message(QStringLiteral("Не удалось открыть файл справки"));
+    FormMain->N14->trigger();
+    EXPECT_TRUE(script.Done());
 }
 
 TEST_F(Dispatch, AboutAndGroupMarkingShowTheirFormsModally)
@@ -123,5 +142,3 @@ TEST_F(Dispatch, ExitAsksTheCloseQuestionOnceAndCancelKeepsTheProgram)
     EXPECT_EQ(script.Asked().size(), 1);
     EXPECT_TRUE(FormMain->isVisible());
 }
-
-#include "Dispatch_test.moc"
