@@ -339,9 +339,14 @@ QStringList DocConverter::confinement(const QStringList& readOnly, const QString
     // Opening a named pipe waits for its other end: a document naming one of its folder
     // would keep LibreOffice waiting until the time limit. The guard makes such an open
     // fail at once, wherever the pipe lies.
+    // (At a path of its own inside: the loader takes blanks and colons in a path for
+    // separators.)
     if (!preload.isEmpty())
-        args << QStringLiteral("--ro-bind") << preload << preload << QStringLiteral("--setenv")
-             << QStringLiteral("LD_PRELOAD") << preload;
+    {
+        const QString inside = QStringLiteral("/run/brindlewick/pipeguard.so");
+        args << QStringLiteral("--ro-bind") << preload << inside << QStringLiteral("--setenv")
+             << QStringLiteral("LD_PRELOAD") << inside;
+    }
     args << QStringLiteral("--setenv") << QStringLiteral("HOME") << home << QStringLiteral("--setenv")
          << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY"})

@@ -229,6 +229,13 @@ TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
     // A pipe a document names anywhere in its folder fails to open at once, however deep.
     bw::test::FifoGuard pipe(root + QStringLiteral("/doc/sub/deeper/pipe.png"));
     ASSERT_TRUE(pipe.Made());
+    // The guard works from a folder whose name holds a blank and a colon, which the loader
+    // would take for separators.
+    ASSERT_FALSE(DocConverter::findPipeGuard().isEmpty()) << "the pipe guard is not built beside the tests";
+    const QString guard = root + QStringLiteral("/lib with blank:colon/pipeguard.so");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(guard).path()));
+    ASSERT_TRUE(QFile::copy(DocConverter::findPipeGuard(), guard));
+    converter.setPipeGuard(guard);
     ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
     ASSERT_TRUE(DocConverter::sandboxWorks(DocConverter::findSandbox()));
     for (const QString& path : {source, shortcut})
