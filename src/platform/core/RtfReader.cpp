@@ -496,7 +496,7 @@ struct Placed
     std::unique_ptr<Target> target;
 };
 
-void insertTree(QTextCursor& at, Target& target);
+void insertTree(QTextCursor& at, const Target& target);
 
 // Collects decoded text of one format and inserts it at the cursor. A paragraph mark is
 // inserted only when text or another mark follows it, so the RTF's closing \par ends
@@ -654,34 +654,44 @@ struct Target
     bool begun = false;  // more than blanks written
 };
 
-// Puts a note's, box's or header's document at the cursor, with everything read in it in
-// its place, and no empty paragraph at its end; the cursor ends after all of it. Every
-// document is copied once.
-void insertTree(QTextCursor& at, Target& target)
+// Puts a note's, box's or header's document at position, with everything read in it in its
+// place, and no empty paragraph at its end; returns where it ends. Every document is copied
+// once, and no cursor stays in the document meanwhile (each would be moved at every edit).
+int insertTree(QTextDocument* doc, int position, const Target& target)
 {
-    QTextDocument* doc = at.document();
-    const int start = at.position();
     const int before = doc->characterCount();
-    at.insertFragment(QTextDocumentFragment(target.doc.get()));
+    {
+        QTextCursor at(doc);
+        at.setPosition(position);
+        at.insertFragment(QTextDocumentFragment(target.doc.get()));
+    }
     const int own = doc->characterCount() - before;
+    const auto breakAt = [doc](int where) {
+        QTextCursor at(doc);
+        at.setPosition(where);
+        at.insertBlock();
+    };
     // From the last to the first, so that the positions of those before stay true.
     for (auto it = target.children.rbegin(); it != target.children.rend(); ++it) {
-        QTextCursor there(doc);
-        there.setPosition(start + std::clamp(it->position, 0, own));
+        const int there = position + std::clamp(it->position, 0, own);
         if (it->after) {
-            there.insertBlock();
-            insertTree(there, *it->target);
+            breakAt(there);
+            insertTree(doc, there + 1, *it->target);
         } else {
-            insertTree(there, *it->target);
-            there.insertBlock();
+            breakAt(insertTree(doc, there, *it->target));
         }
     }
     // No empty paragraph at the end: the text that follows begins its own.
     QTextCursor end(doc);
-    end.setPosition(start + (doc->characterCount() - before));
-    while (end.position() > start && end.position() == end.block().position())
+    end.setPosition(position + (doc->characterCount() - before));
+    while (end.position() > position && end.position() == end.block().position())
         end.deletePreviousChar();
-    at.setPosition(end.position());
+    return end.position();
+}
+
+void insertTree(QTextCursor& at, const Target& target)
+{
+    at.setPosition(insertTree(at.document(), at.position(), target));
 }
 
 // Resource names of pictures, unique in the process, so that a pasted picture never takes
