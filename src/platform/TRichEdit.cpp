@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -317,7 +320,37 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
 {
     if (m_maxLength > 0 && !event->text().isEmpty() && event->text()[0].isPrint() && RoomLeft() <= 0)
         return;
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        const QTextCursor before = textCursor();
+        QTextEdit::keyPressEvent(event);
+        AnnounceSelectionChange(before);
+        return;
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The base control's menu, with its Undo and Redo announcing the selection they end.
+    // The menu finds a link under the mouse by its place in the document.
+    const QPoint inDocument = event->pos() + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QMenu* menu = createStandardContextMenu(inDocument);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QTextCursor before = textCursor();  // the menu holds the input while it is open
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-undo") || action->objectName() == QLatin1String("edit-redo"))
+            connect(action, &QAction::triggered, this, [this, before] { AnnounceSelectionChange(before); });
+    menu->popup(event->globalPos());
+}
+
+void TRichEdit::AnnounceSelectionChange(const QTextCursor& before)
+{
+    const QTextCursor after = textCursor();
+    if ((before.hasSelection() || after.hasSelection())
+        && (before.anchor() != after.anchor() || before.position() != after.position()))
+        Q_EMIT selectionChanged();
 }
 
 }  // namespace bw

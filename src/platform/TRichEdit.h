@@ -3,6 +3,7 @@
 // formatted copy and paste through the clipboard, and a maximum length.
 #pragma once
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace bw {
@@ -60,8 +61,13 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Undo and Redo put the caret where the change was and drop the selection, but the base
+    // control says so only when the caret's position changed: a selection they end with the
+    // caret where it stood is announced here (selectionChanged), as any other.
+    void AnnounceSelectionChange(const QTextCursor& before);
     // Room left under MaxLength for inserted text (replacing the selection).
     int RoomLeft() const;
     int m_maxLength = 0;

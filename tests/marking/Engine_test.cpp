@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTest>
@@ -651,6 +653,84 @@ TEST_F(Engine, TypingAfterASizeIsChosenGoesOnInTheText)
     EXPECT_EQ(text, "началоxy конец");
     EXPECT_EQ(sizes, QList<int>(14, 16));
     EXPECT_EQ(shown, QStringList({"16", "20", "16"}));
+}
+
+namespace {
+
+// Clicks an item of the editor's context menu, opened over the text as a right click opens it.
+void clickInContextMenu(bw::TRichEdit* edit, const QString& item)
+{
+    const QPoint at(10, 10);
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(edit->viewport(), &open);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* action = menu->findChild<QAction*>(item);
+    ASSERT_NE(action, nullptr) << item.toStdString();
+    ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
+}  // namespace
+
+// Undo and Redo of a size given to the whole text: the text comes back with nothing
+// selected, and the box shows the size at the caret, as after any other move of the caret;
+// by keys and from the context menu alike.
+TEST_F(Engine, SizeBoxShowsTheSizeAtTheCaretAfterUndoAndRedo)
+{
+    struct Shown
+    {
+        QString box;
+        bool selected;
+        int sizeAtCaret;  // of the character before the caret
+    };
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "context menu" : "keys");
+        TTreeNode* v = put("крупно мелко");
+        FormEdit->EditedNode = v;
+        QList<Shown> shown;
+        QList<int> sizesAfterUndo;
+        ModalScript script;
+        script.form("FormEdit", [&](ModalRequest&) {
+            bw::TRichEdit* edit = FormEdit->RichEditInfo;
+            edit->SetSelection(0, 6);
+            edit->SetSelSize(20);
+            QWidget* keys = focusedEditor();
+            QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+            chooseSize("18");
+            const auto look = [&] {
+                const QTextCursor c = edit->textCursor();
+                shown.append({FormEdit->ComboBox1->currentText(), c.hasSelection(),
+                              qRound(c.charFormat().fontPointSize())});
+            };
+            if (byMenu)
+                clickInContextMenu(edit, "edit-undo");
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+            look();
+            sizesAfterUndo = sizesOf(edit);
+            if (byMenu)
+                clickInContextMenu(edit, "edit-redo");
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            look();
+            FormEdit->hide();
+            FormEdit->bbCancelClick();
+            return FormEdit->ModalResult();
+        });
+        FormEdit->ShowModal();
+        FormEdit->EditedNode = nullptr;
+        QList<int> mixed(6, 20);
+        mixed << QList<int>(6, 12);
+        EXPECT_EQ(sizesAfterUndo, mixed);
+        ASSERT_EQ(shown.size(), 2);
+        for (const Shown& s : shown) {
+            EXPECT_FALSE(s.selected);
+            EXPECT_EQ(s.box, QString::number(s.sizeAtCaret));
+        }
+        EXPECT_EQ(shown[1].box, "18");  // Redo gives the whole text 18 again
+        delete v->Parent();
+    }
 }
 
 // A value taken from a PDF (its plain text put up as tagless "HTML" too) keeps its

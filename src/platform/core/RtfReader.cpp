@@ -379,6 +379,8 @@ constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
 constexpr qint64 kMaxPicturePixels = 40'000'000;
 // The largest side a picture is shown with, in pixels.
 constexpr double kMaxShownSide = 8000;
+// What stands in the text for a picture that is not shown.
+constexpr const char* kPictureSign = "[рисунок]";
 
 // ---------------------------------------------------------------------------------
 // Control words
@@ -481,6 +483,21 @@ std::unique_ptr<QTextDocument> scratchDocument()
     return doc;
 }
 
+struct Target;
+
+// A note, text box or header read in a note, box or header: it waits in the document of the
+// one it was read in, and goes into the body with it, each document copied once however
+// deep they nest. position is in that document: the end of the paragraph it follows (a
+// note, or a box whose paragraph had not begun) or the start of the one it precedes.
+struct Placed
+{
+    int position = 0;
+    bool after = true;
+    std::unique_ptr<Target> target;
+};
+
+void insertTree(QTextCursor& at, const Target& target);
+
 // Collects decoded text of one format and inserts it at the cursor. A paragraph mark is
 // inserted only when text or another mark follows it, so the RTF's closing \par ends
 // the text instead of adding an empty paragraph.
@@ -488,11 +505,15 @@ std::unique_ptr<QTextDocument> scratchDocument()
 // Notes wait for the end of the paragraph that holds their marks and follow it, each as
 // a paragraph (or several) of its own; a text box goes before the paragraph it is
 // anchored in, a page header or footer before the first paragraph of its section. Either
-// way the text around a mark or an anchor stays in one piece.
+// way the text around a mark or an anchor stays in one piece. The body takes them in at
+// once; a note's, box's or header's own document records where they go (children).
 class DocumentSink
 {
 public:
-    explicit DocumentSink(QTextCursor& cursor) : cursor_(cursor), start_(cursor.position()) {}
+    DocumentSink(QTextCursor& cursor, std::vector<Placed>* children)
+        : cursor_(cursor), start_(cursor.position()), children_(children)
+    {
+    }
 
     void setFormat(const QTextCharFormat& format)
     {
@@ -526,36 +547,42 @@ public:
         cursor_.insertImage(format);
     }
 
-    // A note whose mark is in the paragraph being written.
-    void addNote(const QTextDocument& note)
-    {
-        if (!notes_)
-            notes_ = scratchDocument();
-        QTextCursor end(notes_.get());
-        end.movePosition(QTextCursor::End);
-        if (!notes_->isEmpty())
-            end.insertBlock(QTextBlockFormat());
-        end.insertFragment(QTextDocumentFragment(&note));
-    }
-
-    // The paragraphs of a text box anchored in the paragraph being written, or of a header
-    // or footer of the section it begins.
-    void addBeforeParagraph(const QTextDocument& box)
+    // Text that stands for something not shown, in the format of the text around it.
+    void sign(const QString& text)
     {
         flush();
-        const QTextDocumentFragment fragment(&box);
+        startParagraph();
+        cursor_.insertText(text, format_);
+    }
+
+    // A note whose mark is in the paragraph being written.
+    void addNote(std::unique_ptr<Target> note) { notes_.push_back(std::move(note)); }
+
+    // A text box anchored in the paragraph being written, or a header or footer of the
+    // section it begins.
+    void addBeforeParagraph(std::unique_ptr<Target> box)
+    {
+        flush();
         if (paragraphPending_) {
             // The anchor paragraph has not begun: the box follows the one that ended.
+            if (children_) {
+                children_->push_back({cursor_.position(), true, std::move(box)});
+                return;
+            }
             cursor_.insertBlock();
-            cursor_.insertFragment(fragment);
+            insertTree(cursor_, *box);
             return;
         }
         const int blockStart = cursor_.block().position();
+        if (children_) {
+            children_->push_back({blockStart, false, std::move(box)});
+            return;
+        }
         QTextCursor at(cursor_);
         at.setPosition(std::max(blockStart, start_));
         if (at.position() > blockStart)  // pasted into the middle of a paragraph
             at.insertBlock();
-        at.insertFragment(fragment);
+        insertTree(at, *box);
         at.insertBlock();
     }
 
@@ -587,20 +614,25 @@ private:
 
     void putNotes()
     {
-        if (!notes_)
-            return;
-        cursor_.insertBlock();
-        cursor_.insertFragment(QTextDocumentFragment(notes_.get()));
-        notes_.reset();
+        for (std::unique_ptr<Target>& note : notes_) {
+            if (children_) {
+                children_->push_back({cursor_.position(), true, std::move(note)});
+            } else {
+                cursor_.insertBlock();
+                insertTree(cursor_, *note);
+            }
+        }
+        notes_.clear();
     }
 
     QTextCursor& cursor_;
     const int start_;  // where the text began: a paste may land inside a paragraph
+    std::vector<Placed>* children_;  // null for the body
     QTextCharFormat format_;
     ByteRun bytes_;
     QString text_;
     bool paragraphPending_ = false;
-    std::unique_ptr<QTextDocument> notes_;  // waiting for the end of the paragraph
+    std::vector<std::unique_ptr<Target>> notes_;  // waiting for the end of the paragraph
 };
 
 // Where text goes: the body, or a note, text box or page header or footer read into a
@@ -609,16 +641,58 @@ struct Target
 {
     enum class Kind { Body, Note, Box, Header };
 
-    explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor) {}
-    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor) {}
+    explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor, nullptr) {}
+    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor, &children) {}
 
     Kind kind;
     std::unique_ptr<QTextDocument> doc;  // a note's, box's or header's own
     QTextCursor cursor;
+    std::vector<Placed> children;  // what was read in it, in the order of its document
     DocumentSink sink;
     int mark = 0;  // a note's automatic number; 0: its mark is text of its own
     bool markShown = false;
+    bool begun = false;  // more than blanks written
 };
+
+// Puts a note's, box's or header's document at position, with everything read in it in its
+// place, and no empty paragraph at its end; returns where it ends. Every document is copied
+// once, and no cursor stays in the document meanwhile (each would be moved at every edit).
+int insertTree(QTextDocument* doc, int position, const Target& target)
+{
+    const int before = doc->characterCount();
+    {
+        QTextCursor at(doc);
+        at.setPosition(position);
+        at.insertFragment(QTextDocumentFragment(target.doc.get()));
+    }
+    const int own = doc->characterCount() - before;
+    const auto breakAt = [doc](int where) {
+        QTextCursor at(doc);
+        at.setPosition(where);
+        at.insertBlock();
+    };
+    // From the last to the first, so that the positions of those before stay true.
+    for (auto it = target.children.rbegin(); it != target.children.rend(); ++it) {
+        const int there = position + std::clamp(it->position, 0, own);
+        if (it->after) {
+            breakAt(there);
+            insertTree(doc, there + 1, *it->target);
+        } else {
+            breakAt(insertTree(doc, there, *it->target));
+        }
+    }
+    // No empty paragraph at the end: the text that follows begins its own.
+    QTextCursor end(doc);
+    end.setPosition(position + (doc->characterCount() - before));
+    while (end.position() > position && end.position() == end.block().position())
+        end.deletePreviousChar();
+    return end.position();
+}
+
+void insertTree(QTextCursor& at, const Target& target)
+{
+    at.setPosition(insertTree(at.document(), at.position(), target));
+}
 
 // Resource names of pictures, unique in the process, so that a pasted picture never takes
 // the name of one the document holds.
@@ -627,6 +701,26 @@ QUrl newPictureName()
     static std::atomic<quint64> counter{0};
     return QUrl(QStringLiteral("rtf-picture:%1").arg(++counter));
 }
+
+// Qt's image reader refuses an image whose pixels would take more than its allocation
+// limit, a setting of the whole process (128 MB by default, counted at 4 bytes a pixel at
+// least). While one lives, the limit is at least what a picture within our own bounds
+// needs; the setting it found is put back when it ends. The reader runs on the GUI thread.
+class AllocationLimitAtLeast
+{
+public:
+    explicit AllocationLimitAtLeast(int megabytes) : saved_(QImageReader::allocationLimit())
+    {
+        if (saved_ != 0 && saved_ < megabytes)  // 0: no limit
+            QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimitAtLeast() { QImageReader::setAllocationLimit(saved_); }
+    AllocationLimitAtLeast(const AllocationLimitAtLeast&) = delete;
+    AllocationLimitAtLeast& operator=(const AllocationLimitAtLeast&) = delete;
+
+private:
+    const int saved_;
+};
 
 // The picture decoded no larger than twice the size it is shown at, or a null image for
 // data that is not a picture of its kind or too large to decode. shown gets the size in
@@ -637,11 +731,12 @@ QImage decodePicture(const PictureDraft& p, QSizeF& shown)
     buffer.setData(p.data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
-    QImageReader reader(&buffer, p.kind == PictureDraft::Kind::Png ? "png" : "jpeg");
+    const bool png = p.kind == PictureDraft::Kind::Png;
+    QImageReader reader(&buffer, png ? "png" : "jpeg");
     reader.setDecideFormatFromContent(false);
     const QSize natural = reader.size();
-    if (natural.width() <= 0 || natural.height() <= 0
-        || qint64(natural.width()) * natural.height() > kMaxPicturePixels)
+    const qint64 pixels = qint64(natural.width()) * natural.height();
+    if (natural.width() <= 0 || natural.height() <= 0 || pixels > kMaxPicturePixels)
         return {};
     const double width = p.goalWidth > 0 ? p.goalWidth / 15.0 : natural.width();
     const double height = p.goalHeight > 0 ? p.goalHeight / 15.0 : natural.height();
@@ -649,11 +744,23 @@ QImage decodePicture(const PictureDraft& p, QSizeF& shown)
                    std::clamp(height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0, 1.0, kMaxShownSide));
     const QSize decoded(std::min(natural.width(), std::max(1, qRound(shown.width() * 2))),
                         std::min(natural.height(), std::max(1, qRound(shown.height() * 2))));
-    if (decoded != natural)
+    // JPEG pictures, and PNG pictures of 8-bit colour, are decoded straight to the smaller
+    // size, row by row. Qt reads other PNG pictures (grey, 16-bit, with a palette) whole for
+    // that and converts them to 32 bits at full size on top: those are read at their own
+    // size and made smaller here, converted in place where Qt can (16-bit to 8-bit).
+    const QImage::Format kind = reader.imageFormat();
+    const bool scalesWhileReading = !png || kind == QImage::Format_RGB32 || kind == QImage::Format_ARGB32;
+    if (decoded != natural && scalesWhileReading)
         reader.setScaledSize(decoded);
+    const qint64 bytesPerPixel = std::max(4, QImage::toPixelFormat(kind).bitsPerPixel() / 8);
+    const AllocationLimitAtLeast limit(int(pixels * bytesPerPixel / (1024 * 1024)) + 1);
     QImage image;
     if (!reader.read(&image))
         return {};
+    if (image.size() != decoded) {
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image = image.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 
@@ -714,33 +821,67 @@ public:
     }
 
 private:
-    // Deeper nesting than this only counts braces, so that memory stays bounded.
+    // Groups deeper than this keep only what decides where their text goes, not their
+    // formatting: each of them ends with the formatting of the group at this depth. Runs of
+    // such groups alike take one entry, so that memory stays bounded.
     static constexpr size_t kMaxDepth = 1000;
+    // Notes, boxes and headers open one inside another at most: one deeper is read as text
+    // of the one it is in.
+    static constexpr size_t kMaxTargets = 1000;
+
+    struct DeepState
+    {
+        Destination destination = Destination::Text;
+        int unicodeSkip = 1;
+        int target = 0;
+        bool hidden = false;
+
+        bool operator==(const DeepState&) const = default;
+    };
+    struct DeepRun
+    {
+        DeepState state;
+        size_t groups = 0;
+    };
 
     DocumentSink& sink() { return targets_[static_cast<size_t>(state_.target)]->sink; }
     Target& target() { return *targets_[static_cast<size_t>(state_.target)]; }
 
     void pushGroup()
     {
-        if (stack_.size() >= kMaxDepth) {
-            ++overflowDepth_;
+        if (stack_.size() < kMaxDepth) {
+            stack_.push_back(state_);
             return;
         }
-        stack_.push_back(state_);
+        if (deep_.empty())
+            charsAtLimit_ = state_.chars;
+        const DeepState kept{state_.destination, state_.unicodeSkip, state_.target, state_.chars.hidden};
+        if (deep_.empty() || !(deep_.back().state == kept))
+            deep_.push_back({kept, 0});
+        ++deep_.back().groups;
     }
 
     // False when the group that ended was the document's own.
     bool popGroup()
     {
-        if (overflowDepth_ > 0) {
-            --overflowDepth_;
-            return true;
-        }
+        if (stack_.empty())
+            return false;
         if (state_.destination == Destination::FontTable)
             commitFont();  // an entry without its closing ';'
         const GroupState ended = state_;
-        state_ = stack_.back();
-        stack_.pop_back();
+        if (!deep_.empty()) {
+            const DeepState& kept = deep_.back().state;
+            state_.chars = charsAtLimit_;
+            state_.chars.hidden = kept.hidden;
+            state_.destination = kept.destination;
+            state_.unicodeSkip = kept.unicodeSkip;
+            state_.target = kept.target;
+            if (--deep_.back().groups == 0)
+                deep_.pop_back();
+        } else {
+            state_ = stack_.back();
+            stack_.pop_back();
+        }
         if (ended.destination == Destination::Picture && state_.destination != Destination::Picture)
             finishPicture(ended.target);
         while (static_cast<int>(targets_.size()) - 1 > state_.target)
@@ -757,12 +898,13 @@ private:
         targets_.front()->sink.finish();
     }
 
-    // Whether the group may open something read into a target or a picture: nesting too
-    // deep for the group stack could not tell where it ends.
-    bool canOpen() const { return content_ == Content::Whole && overflowDepth_ == 0; }
+    // Whether notes, boxes, headers and pictures are read: a paste takes the body text alone.
+    bool canOpen() const { return content_ == Content::Whole; }
+    bool canOpenTarget() const { return canOpen() && targets_.size() < kMaxTargets; }
 
     void openTarget(Target::Kind kind, int mark = 0)
     {
+        pendingMark_ = 0;
         targets_.push_back(std::make_unique<Target>(kind));
         targets_.back()->mark = mark;
         state_.target = static_cast<int>(targets_.size()) - 1;
@@ -772,25 +914,26 @@ private:
     // The innermost note, box or header has ended: it goes to the target it was read in.
     void finishTarget()
     {
-        const std::unique_ptr<Target> ended = std::move(targets_.back());
+        std::unique_ptr<Target> ended = std::move(targets_.back());
         targets_.pop_back();
         runValid_ = false;
+        pendingMark_ = 0;
         ended->sink.finish();
         QTextDocument& doc = *ended->doc;
-        // No empty paragraph at the end: the text that follows begins its own.
-        QTextCursor end(&doc);
-        end.movePosition(QTextCursor::End);
-        while (end.block().length() == 1 && end.block().previous().isValid())
-            end.deletePreviousChar();
-        if (isBlank(doc))
+        if (isBlank(doc) && ended->children.empty())
             return;
         // Word writes the headers of left and right pages alike: a text is shown once in
         // its section.
-        if (ended->kind == Target::Kind::Header && !sectionHeaders_.insert(doc.toRawText()).second)
-            return;
+        if (ended->kind == Target::Kind::Header) {
+            QString text = doc.toRawText();
+            while (text.endsWith(QChar::ParagraphSeparator))
+                text.chop(1);
+            if (!sectionHeaders_.insert(text).second)
+                return;
+        }
         DocumentSink& into = targets_.back()->sink;
         if (ended->kind == Target::Kind::Box || ended->kind == Target::Kind::Header) {
-            into.addBeforeParagraph(doc);
+            into.addBeforeParagraph(std::move(ended));
             return;
         }
         if (ended->markShown) {
@@ -804,14 +947,17 @@ private:
             }
         } else if (ended->mark > 0) {
             // A note that does not repeat its automatic mark begins with it all the same.
+            const int before = doc.characterCount();
             QTextCursor start(&doc);
             QTextCharFormat format = start.charFormat();
             start.insertText(QStringLiteral(" "), format);
             start.setPosition(0);
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             start.insertText(QString::number(ended->mark), format);
+            for (Placed& child : ended->children)
+                child.position += doc.characterCount() - before;
         }
-        into.addNote(doc);
+        into.addNote(std::move(ended));
     }
 
     void controlWord(const Token& t, bool ignorable)
@@ -967,8 +1113,16 @@ private:
             if (!canOpen()) {
                 state_.destination = Destination::Skip;
             } else {
-                openTarget(Target::Kind::Note, pendingMark_);
+                // The automatic mark just before the note is the note's: its number is
+                // taken now. A note nested too deep is read as text of the one it is in.
+                const int mark = pendingMark_;
                 pendingMark_ = 0;
+                if (mark > 0) {
+                    noteCount_ = mark;
+                    writeMark(mark, pendingMarkChars_);
+                }
+                if (canOpenTarget())
+                    openTarget(Target::Kind::Note, mark);
             }
             return true;
         case Word::Shape:
@@ -977,7 +1131,8 @@ private:
             if (!canOpen()) {
                 state_.destination = Destination::Skip;
             } else {
-                openTarget(Target::Kind::Box);
+                if (canOpenTarget())
+                    openTarget(Target::Kind::Box);
                 state_.destination = Destination::Shape;
             }
             return true;
@@ -1043,26 +1198,41 @@ private:
         }
     }
 
-    // \chftn: in the text, the next automatic note number; in a note, the note's own.
+    // \chftn: at the beginning of a note, the note's own automatic number. Anywhere else it
+    // is the mark of a note that follows it: written, and its number taken, when the note
+    // begins; a mark that no note follows (text or a paragraph comes first) shows nothing.
     void footnoteMark()
     {
         if (content_ != Content::Whole || state_.destination != Destination::Text)
             return;
-        int number = 0;
-        if (target().kind == Target::Kind::Note) {
-            number = target().mark;
-            target().markShown = number > 0;
-        } else {
-            number = ++noteCount_;
-            pendingMark_ = number;
-        }
-        if (number <= 0)
+        Target& here = target();
+        if (here.kind == Target::Kind::Note && !here.markShown && !here.begun) {
+            here.markShown = here.mark > 0;
+            if (here.markShown)
+                writeMark(here.mark, state_.chars);
             return;
-        const Script script = state_.chars.script;
+        }
+        pendingMark_ = noteCount_ + 1;
+        pendingMarkChars_ = state_.chars;
+    }
+
+    void writeMark(int number, const CharState& chars)
+    {
+        const CharState saved = state_.chars;
+        state_.chars = chars;
         state_.chars.script = Script::Super;
         for (QChar c : QString::number(number))
             textChar(c.unicode());
-        state_.chars.script = script;
+        state_.chars = saved;
+    }
+
+    // Text written into the current target: a mark written before it is no note's.
+    void wroteText(bool blank)
+    {
+        if (blank)
+            return;
+        pendingMark_ = 0;
+        target().begun = true;
     }
 
     void pictureByte(unsigned char byte)
@@ -1090,23 +1260,28 @@ private:
         picture_.highNibble = -1;
     }
 
+    // A picture that is not shown (another kind, damaged, beyond the bounds) leaves a sign
+    // in its place, so the operator knows something is there.
     void finishPicture(int into)
     {
         PictureDraft picture = std::move(picture_);
         picture_ = {};
-        if (!picture.shown() || picture.tooBig || picture.data.isEmpty())
-            return;
+        DocumentSink& sink = targets_[static_cast<size_t>(into)]->sink;
         QSizeF shown;
-        const QImage image = decodePicture(picture, shown);
-        if (image.isNull())
+        QImage image;
+        if (picture.shown() && !picture.tooBig && !picture.data.isEmpty())
+            image = decodePicture(picture, shown);
+        if (image.isNull()) {
+            sink.sign(QString::fromUtf8(kPictureSign));
             return;
+        }
         const QUrl name = newPictureName();
         document_->addResource(QTextDocument::ImageResource, name, image);
         QTextImageFormat format;
         format.setName(name.toString());
         format.setWidth(shown.width());
         format.setHeight(shown.height());
-        targets_[static_cast<size_t>(into)]->sink.image(format);
+        sink.image(format);
     }
 
     void controlSymbol(char symbol)
@@ -1140,6 +1315,7 @@ private:
     void paragraph()
     {
         if (state_.destination == Destination::Text && !state_.chars.hidden) {
+            pendingMark_ = 0;
             prepareRun();
             sink().paragraph();
         }
@@ -1149,8 +1325,10 @@ private:
     {
         switch (state_.destination) {
         case Destination::Text:
-            if (!state_.chars.hidden)
+            if (!state_.chars.hidden) {
                 sink().appendByte(byte, prepareRun());
+                wroteText(byte == ' ' || byte == '\t');
+            }
             break;
         case Destination::FontTable:
             if (byte == ';')
@@ -1184,6 +1362,7 @@ private:
             if (!state_.chars.hidden) {
                 prepareRun();
                 sink().appendChar(c);
+                wroteText(QChar(c).isSpace());
             }
             break;
         case Destination::FontTable:
@@ -1285,7 +1464,8 @@ private:
 
     GroupState state_;
     std::vector<GroupState> stack_;
-    size_t overflowDepth_ = 0;
+    std::vector<DeepRun> deep_;  // the groups beyond kMaxDepth
+    CharState charsAtLimit_;     // the formatting they end with
     int skipCount_ = 0;  // stand-in tokens still to skip after \u
     bool ignorablePending_ = false;  // \* was the last token
 
@@ -1297,8 +1477,9 @@ private:
     ColorDraft colorDraft_;
 
     std::set<QString> sectionHeaders_;  // texts of the headers and footers shown in this section
-    int noteCount_ = 0;    // automatic note numbers given
-    int pendingMark_ = 0;  // the automatic number whose note has not begun yet
+    int noteCount_ = 0;    // automatic note numbers taken
+    int pendingMark_ = 0;  // the number of a mark just read, if a note follows it
+    CharState pendingMarkChars_;  // and the formatting it was read in
     PictureDraft picture_;
     QByteArray propertyName_;  // of the shape property being read
 

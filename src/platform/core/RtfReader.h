@@ -6,22 +6,29 @@
 // superscript and subscript, colours, font sizes, paragraphs, soft line breaks and tabs.
 //
 // Read whole (a document the operator views), a document also shows
-// - its footnotes and endnotes: each mark made by \chftn is numbered 1, 2, 3... in
-//   superscript; the note follows the paragraph that holds its mark, as a paragraph of its
-//   own that begins with the mark, so the text around a mark stays in one piece;
+// - its footnotes and endnotes: the mark (\chftn) just before a note is numbered 1, 2, 3...
+//   in superscript as the notes come, a mark that no note follows shows nothing; the note
+//   follows the paragraph that holds its mark, as a paragraph of its own that begins with
+//   its mark, so the text around a mark stays in one piece; a note in a note follows the
+//   paragraph of the note that holds its mark;
 // - the text of its text boxes (\shp with \shptxt, and old drawing objects with
 //   \dptxbxtext), once, before the paragraph the box is anchored in; the fallback a shape
 //   carries for old readers (\shprslt) is not read, nor \nonshppict;
 // - its PNG and JPEG pictures (\pngblip, \jpegblip), as images held by the document under
-//   names of their own, at the size the document gives them; other kinds are skipped;
+//   names of their own, at the size the document gives them, decoded at no more than twice
+//   that, whatever allocation limit Qt's image reader has; a picture of another kind (WMF,
+//   EMF, ...), a damaged one or one beyond the bounds (16 MB of data, 40 million pixels)
+//   shows "[рисунок]" in its place;
 // - the text of its page headers and footers (\header, \headerf, \footerl, ...), before the
 //   first paragraph of their section, each text once in a section (Word writes the headers
 //   of left and right pages alike);
 // - the result of an embedded object.
-// Style sheets, document information, field instructions, hidden
-// text and every other {\* ...} group are skipped. Any bytes are safe to read: malformed
-// input gives whatever text could be recovered, never a failure; a picture's data is
-// limited to 16 MB.
+// Style sheets, document information, field instructions, hidden text and every other
+// {\* ...} group are skipped. Any bytes are safe to read: malformed input gives whatever
+// text could be recovered, never a failure. However deep the groups nest, their text is
+// read; past 1,000 levels a group's formatting is the one at that depth, and past 1,000
+// notes and boxes one inside another, a deeper one is read as text of the one it is in.
+// Reading takes time in proportion to the document.
 #pragma once
 
 #include <QByteArray>

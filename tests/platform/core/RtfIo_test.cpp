@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -370,7 +372,7 @@ TEST(RtfReader, ReadsDocumentsOfOtherWriters)
         std::vector<Look> looks;
     };
     const Case cases[] = {
-        {"word_2007.rtf", u"Колонтитул\nИванов И.И. Статья № 52\nJournal of Łódź, αβγ H2Ox\nexample.org",
+        {"word_2007.rtf", u"Колонтитул\nИванов И.И. Статья № 52\nJournal of Łódź, αβγ H2Ox[рисунок]\nexample.org",
          {{u"Иванов", "b 12pt Times New Roman"},
           {u" И.И. ", "12pt Times New Roman"},
           {u"Статья", "i #0000ff 12pt Times New Roman"},
@@ -536,7 +538,7 @@ TEST(RtfReader, SurvivesMalformedInput)
         {"{\\rtf1 a\\u-", u"a"},
         {"{\\rtf1 a\\u99999 b}", u"a"},  // no character, but its stand-in goes
         {"{\\rtf1 a\\bin99999999 x}", u"a"},
-        {"{\\rtf1 a{\\pict\\bin3 }}}b}c}", u"ac"},
+        {"{\\rtf1 a{\\pict\\bin3 }}}b}c}", u"a[рисунок]c"},
         {"{\\rtf1 \\uc2147483647\\u1040 abc}", u"А"},
         {"{\\rtf1 \\fs99999999999999999999 x\\f-5 y\\f99999999999 z\\cf-1 w}", u"xyzw"},
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 A;}}\\f0 \\'84}", u""},
@@ -736,6 +738,78 @@ TEST(RtfNotes, MarksNotesAndBoxesOfEveryShape)
     EXPECT_EQ(textOf(doc), "X\nbox\na1b\n1 nY");
 }
 
+// Only the marks of notes take numbers: a mark that no note follows (in the body, a box or
+// a header) shows nothing; a note in a note has its own mark, once, and follows the
+// paragraph of the note holding it.
+TEST(RtfNotes, OnlyTheMarksOfNotesTakeNumbers)
+{
+    const struct
+    {
+        const char* rtf;
+        const char16_t* text;
+    } cases[] = {
+        {R"({\rtf1{\header h\chftn}a\chftn b{\super *}{\footnote {\super *} star}c{\super\chftn}{\footnote\chftn  auto})"
+         R"(d{\shp{\*\shpinst{\shptxt box\chftn}}}e\chftn\par f\chftn{\footnote\chftn  next}})",
+         u"h\nbox\nab*c1de\n* star\n1 auto\nf2\n2 next"},
+        {R"({\rtf1 x\chftn{\footnote\chftn  outer\chftn{\footnote\chftn  inner} tail\par second}y)"
+         R"({\super\chftn}{\footnote\chftn\tab next}\par})",
+         u"x1y3\n1 outer2 tail\n2 inner\nsecond\n3 next"},
+        // A note in a note that does not repeat its mark begins with it all the same.
+        {R"({\rtf1 x\chftn{\footnote\chftn  o\chftn{\footnote i}}})", u"x1\n1 o2\n2 i"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
+}
+
+// Notes in notes, as deep as a small file makes them: each note once, with its own mark,
+// after the paragraph holding its mark. (The time this takes grows with the depth, not
+// with its square: bench/rtf_reader_bench.cpp.)
+TEST(RtfNotes, NotesNestedDeepShowEachOnceInOrder)
+{
+    for (const int depth : {3, 900}) {
+        QByteArray rtf = "{\\rtf1 body";
+        QStringList expected{"body1"};
+        for (int n = 1; n <= depth; ++n) {
+            rtf += "\\chftn{\\footnote\\chftn  n" + QByteArray::number(n);
+            expected << QString::number(n) + " n" + QString::number(n) + (n < depth ? QString::number(n + 1) : QString());
+        }
+        rtf += QByteArray(depth, '}') + " end}";
+        expected[0] += " end";
+        EXPECT_EQ(readText(rtf), expected.join('\n')) << depth;
+    }
+}
+
+// However deep the groups, their text is read: past the depth the reader keeps formatting
+// for, skipped groups end where they end, notes and pictures are read, hidden text stays
+// hidden, and a group's formatting ends with it.
+TEST(RtfReader, TextOfGroupsNestedDeepIsRead)
+{
+    const auto nested = [](int depth, const QByteArray& inner) {
+        return "{\\rtf1 Start " + QByteArray(depth, '{') + inner + QByteArray(depth, '}') + " BodyAfterDeep.}";
+    };
+    const struct
+    {
+        QByteArray rtf;
+        const char16_t* text;
+    } cases[] = {
+        {nested(1200, "before {\\*\\bkmkstart x} after {\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}} after field "
+                      "{\\b bold} {\\v hidden}plain"),
+         u"Start before  after link after field bold plain BodyAfterDeep."},
+        {nested(10000, "a\\chftn{\\footnote\\chftn  deep note}b"), u"Start a1b BodyAfterDeep.\n1 deep note"},
+        {nested(3000, "{\\pict\\wmetafile8 0100}{{\\*\\shppict{\\pict\\emfblip 01}}}"),
+         u"Start [рисунок][рисунок] BodyAfterDeep."},
+    };
+    for (const auto& c : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(c.rtf, &doc));
+        EXPECT_EQ(textOf(doc), QString::fromUtf16(c.text)) << c.rtf.mid(c.rtf.lastIndexOf('{'), 40).constData();
+    }
+    QTextDocument doc;
+    readRtf(cases[0].rtf, &doc);
+    EXPECT_EQ(lookOfText(doc, "bold"), "b 12pt");
+    EXPECT_EQ(lookOfText(doc, "plain"), "12pt");
+}
+
 TEST(RtfHeaders, HeadersAndFootersStandOnceBeforeTheirSection)
 {
     // Word: a first page's header and footer, running headers of left and right pages
@@ -877,37 +951,94 @@ TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
     }
 }
 
-TEST(RtfPictures, DamagedHugeAndOtherPicturesAreLeftOut)
+// A picture that is not shown leaves a sign where it stood: damaged, of another kind
+// (WMF, EMF), beyond the reader's bounds. A fallback copy of a picture shown otherwise is
+// not read at all, and a paste takes no sign.
+TEST(RtfPictures, PicturesNotShownLeaveASign)
 {
     const QByteArray png = redPng(2, 2);
     QByteArray huge = png;
     huge.append(17 * 1024 * 1024, '\0');  // the PNG itself is whole
     QByteArray large = png;
     large.append(1024 * 1024, '\0');
-    const QByteArray cases[] = {
-        pictureRtf(png.left(png.size() / 2)),
-        pictureRtf(png, "\\jpegblip"),
-        pictureRtf(png, "\\emfblip"),
-        pictureRtf(png, "\\wmetafile8"),
-        pictureRtf(png, ""),
-        "{\\rtf1 a{\\pict\\pngblip 89504e470d0a1a0a zz-- 0}b}",
-        pictureRtf(pngClaiming(100000, 100000)),
-        pictureRtf(pngClaiming(0, 5)),
-        "{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(huge.size()) + " " + huge + "}b}",
-        "{\\rtf1 a{\\pict\\pngblip\\bin2147483647 " + png.left(20) + "}b}",
-        "{\\rtf1 a{\\nonshppict{\\pict\\pngblip " + png.toHex() + "}}b}",
+    const struct
+    {
+        QByteArray rtf;
+        const char16_t* text;
+    } cases[] = {
+        {pictureRtf(png.left(png.size() / 2)), u"a[рисунок]b"},
+        {pictureRtf(png, "\\jpegblip"), u"a[рисунок]b"},
+        {pictureRtf(png, "\\emfblip"), u"a[рисунок]b"},
+        {pictureRtf(png, "\\wmetafile8"), u"a[рисунок]b"},
+        {pictureRtf(png, ""), u"a[рисунок]b"},
+        {"{\\rtf1 a{\\pict\\pngblip 89504e470d0a1a0a zz-- 0}b}", u"a[рисунок]b"},
+        {pictureRtf(pngClaiming(100000, 100000)), u"a[рисунок]b"},
+        {pictureRtf(pngClaiming(0, 5)), u"a[рисунок]b"},
+        {"{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(huge.size()) + " " + huge + "}b}", u"a[рисунок]b"},
+        {"{\\rtf1 a{\\pict\\pngblip\\bin2147483647 " + png.left(20) + "}b}", u"a[рисунок]"},  // \bin eats "}b}"
+        {"{\\rtf1 a{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}", u"a[рисунок]b"},
+        {"{\\rtf1 a{\\nonshppict{\\pict\\pngblip " + png.toHex() + "}}b}", u"ab"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         QTextDocument doc;
-        ASSERT_TRUE(readRtf(cases[i], &doc));
-        const QString text = textOf(doc);
-        EXPECT_TRUE(text == "ab" || text == "a") << "case " << i << ": " << text.toStdString();  // \bin may eat "}b"
+        ASSERT_TRUE(readRtf(cases[i].rtf, &doc));
+        EXPECT_EQ(textOf(doc), QString::fromUtf16(cases[i].text)) << "case " << i;
         EXPECT_TRUE(picturesOf(doc).empty()) << "case " << i;
+        QTextDocument pasted;
+        ASSERT_TRUE(readRtf(cases[i].rtf, &pasted, Content::BodyText));
+        EXPECT_FALSE(textOf(pasted).contains(u"рисунок")) << "case " << i;
     }
     // Below the limit the same data shows.
     QTextDocument doc;
     readRtf("{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(large.size()) + " " + large + "}b}", &doc);
     EXPECT_EQ(picturesOf(doc).size(), 1u);
+    EXPECT_EQ(textOf(doc), "a\uFFFCb");
+}
+
+// Pictures within the reader's bounds are shown however large, whatever allocation limit
+// Qt's image reader was given; the limit is as it was afterwards. Each is decoded at twice
+// the size it is shown, from all of its pixels (the black band at its top stays there).
+TEST(RtfPictures, LargePicturesAreShownWhateverTheImageReadersLimit)
+{
+    const auto banded = [](QSize size, QImage::Format format) {
+        QImage image(size, format);
+        image.fill(Qt::white);
+        QPainter(&image).fillRect(0, 0, size.width(), size.height() / 10, Qt::black);
+        return imageBytes(image, "PNG");
+    };
+    const QByteArray deep = banded({4500, 4500}, QImage::Format_RGBX64);
+    const struct
+    {
+        const char* name;
+        QByteArray png;
+        QByteArray goal;  // twips
+        QSize decoded;
+    } cases[] = {
+        {"A4 at 600 dpi, grey", banded({4960, 7016}, QImage::Format_Grayscale8), "\\picwgoal11906\\pichgoal16838",
+         {1587, 2245}},
+        {"A4 at 300 dpi, colour", banded({2480, 3508}, QImage::Format_RGB888), "\\picwgoal11906\\pichgoal16838",
+         {1587, 2245}},
+        {"16-bit, shown smaller", deep, "\\picwgoal15000\\pichgoal15000", {2000, 2000}},
+        {"16-bit, shown at its size", deep, "", {4500, 4500}},
+    };
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(16);  // as a program could set it at its start
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(pictureRtf(c.png, "\\pngblip" + c.goal), &doc));
+        EXPECT_EQ(textOf(doc), "a\uFFFCb");
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].image.size(), c.decoded);
+        if (pictures[0].image.isNull())
+            continue;
+        const QImage& shown = pictures[0].image;
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 50).lightness(), 0);
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).lightness(), 255);
+        EXPECT_EQ(QImageReader::allocationLimit(), 16);
+    }
+    QImageReader::setAllocationLimit(limit);
 }
 
 TEST(RtfPictures, AStoredSelectionAcrossAPictureHoldsItsTextAlone)
