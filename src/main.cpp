@@ -1,7 +1,10 @@
 // Brindlewick: the program's entry.
 #include "platform/Application.h"
+#include "platform/core/RunFolders.h"
 #include "shell/AppForms.h"
 #include "shell/UnitMain.h"
+
+#include <QDir>
 
 #include <exception>
 #include <unistd.h>
@@ -13,6 +16,10 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     bw::TApplication app(argc, argv);
     app.HelpFile.clear();
+    // Converted copies of documents that runs ended by a kill or a crash left behind; from
+    // here on a logout's SIGTERM (or SIGHUP, SIGINT) removes this run's own before it ends.
+    bw::io::RemoveDeadRunFolders(QDir::tempPath());
+    bw::io::InstallRunFolderSignalHandlers();
     try {
         bw::CreateForms();
         FormMain->show();

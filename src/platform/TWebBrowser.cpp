@@ -3,6 +3,7 @@
 #include "platform/DocConverter.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
+#include "platform/core/RunFolders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -682,7 +682,14 @@ void TWebBrowser::emitCommandState()
 bool TWebBrowser::ensureTempFolder()
 {
     if (!m_temp || !m_temp->isValid())
-        m_temp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brindlewick-web-XXXXXX"));
+    {
+        m_temp = std::make_unique<bw::io::RunFolder>(QDir::tempPath());
+        // A signal's clean-up removes the folder: LibreOffice must not be writing into it.
+        m_temp->setBeforeForcedRemoval([this] {
+            m_converter->cancel();
+            m_converting.clear();
+        });
+    }
     return m_temp->isValid();
 }
 

@@ -26,12 +26,14 @@
 
 #include <memory>
 
-class QTemporaryDir;
 class QWebEngineView;
 
 namespace bw {
 class DocConverter;
 class SourcePage;
+namespace io {
+class RunFolder;
+}
 }
 
 class TWebBrowser : public QWidget
@@ -131,7 +133,7 @@ private:
     QTimer m_deferredLoad;
     QUrl m_deferredUrl;
     bw::DocConverter* m_converter = nullptr;
-    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<bw::io::RunFolder> m_temp;
     int m_tempSerial = 0;
 
     QUrl m_home;

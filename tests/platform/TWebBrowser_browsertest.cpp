@@ -4,6 +4,7 @@
 // that cannot be shown.
 #include "platform/DocConverter.h"
 #include "platform/TWebBrowser.h"
+#include "platform/core/RunFolders.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
 #include "support/LocalListener.h"
@@ -1238,6 +1239,32 @@ TEST_F(WebBrowserControl, ConvertedPagesLiveInAPrivateFolderGoneWithTheControl)
     EXPECT_NE(folder, other.TempFolder());
     EXPECT_TRUE(browser->WebView()->url().toLocalFile().startsWith(folder + QLatin1Char('/')));
     browser.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// What the program does on SIGTERM (a logout) before it ends by the signal: the conversion
+// stops first, so LibreOffice writes nothing more, then the control's folder goes. Until
+// then a clean-up at another copy's start takes the folder for a live run's.
+TEST_F(WebBrowserControl, TerminationStopsTheConversionAndRemovesTheFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile script(dir.filePath(QStringLiteral("soffice")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 120\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    browser->Converter()->setProgram(script.fileName());
+
+    browser->Navigate(fixture("sample.rtf"));
+    ASSERT_TRUE(browser->Converter()->isRunning());
+    const QString folder = browser->TempFolder();
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    bw::io::RemoveDeadRunFolders(QFileInfo(folder).path());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    bw::io::RemoveAllRunFolders();
+    EXPECT_FALSE(browser->Converter()->isRunning());
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
