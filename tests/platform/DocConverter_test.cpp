@@ -6,6 +6,7 @@
 #include "platform/DocConverter.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
+#include "support/StandIns.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,14 +176,8 @@ protected:
                                  ? root + QStringLiteral("/other")
                                  : QDir::homePath();
         const QString script =
+            bw::test::StandInOfficeHead() +
             QStringLiteral(
-                "#!/bin/sh\n"
-                "while [ $# -gt 1 ]; do\n"
-                "  case \"$1\" in --outdir) out=\"$2\"; shift ;; --convert-to) format=\"$2\"; shift ;; esac\n"
-                "  shift\n"
-                "done\n"
-                "name=$(basename \"$1\"); name=${name%.*}\n"
-                "case \"$format\" in html) ext=html ;; *) ext=fodt ;; esac\n"
                 "seen() { if [ -e \"$1\" ]; then echo \"sees $2\"; fi; }\n"
                 "{\n"
                 "  [ \"$ext\" = html ] && cat \"$1\"\n"

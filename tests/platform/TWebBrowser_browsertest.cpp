@@ -8,6 +8,7 @@
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
 #include "support/LocalListener.h"
+#include "support/StandIns.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -1308,21 +1309,12 @@ TEST_F(WebBrowserControl, ProgramsItStartsHoldOnlyTheStandardStreams)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString report = dir.filePath(QStringLiteral("opener.txt"));
-    const auto script = [&](const char* name, const QString& text) {
-        const QString path = writeFile(dir.filePath(QStringLiteral("bin/") + QLatin1String(name)), text.toUtf8());
-        QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    };
-    script("soffice",
-           QStringLiteral("#!/bin/sh\n"
-                          "while [ $# -gt 1 ]; do\n"
-                          "  case \"$1\" in --outdir) out=\"$2\"; shift ;; --convert-to) format=\"$2\"; shift ;; esac\n"
-                          "  shift\n"
-                          "done\n"
-                          "name=$(basename \"$1\"); name=${name%.*}\n"
-                          "case \"$format\" in html) ext=html ;; *) ext=fodt ;; esac\n"
-                          "{ echo '<html><body><pre>'; ls -l /proc/self/fd/; echo '</pre></body></html>'; } > \"$out/$name.$ext\"\n"));
-    script("xdg-open", QStringLiteral("#!/bin/sh\n{ echo \"$1\"; ls -l /proc/self/fd/; } > '%1.part'\nmv '%1.part' '%1'\n")
-                           .arg(report));
+    ASSERT_TRUE(bw::test::WriteScript(
+        dir.filePath(QStringLiteral("bin/soffice")),
+        bw::test::StandInOfficeHead() +
+            QStringLiteral("{ echo '<html><body><pre>'; ls -l /proc/self/fd/; echo '</pre></body></html>'; } > "
+                           "\"$out/$name.$ext\"\n")));
+    ASSERT_TRUE(bw::test::WriteScript(dir.filePath(QStringLiteral("bin/xdg-open")), bw::test::StandInOpener(report)));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + path);
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });

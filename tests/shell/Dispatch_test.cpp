@@ -3,6 +3,7 @@
 #include "shell/UnitTree.h"
 #include "support/AppFixture.h"
 #include "support/Descriptors.h"
+#include "support/StandIns.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,13 +76,7 @@ TEST_F(Dispatch, HelpOpensTheInstalledFileOrSaysThereIsNone)
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     const QString report = bin.filePath(QStringLiteral("opened.txt"));
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(QStringLiteral("#!/bin/sh\n{ echo \"$1\"; ls -l /proc/self/fd/; } > '%1.part'\nmv '%1.part' '%1'\n")
-                     .arg(report)
-                     .toUtf8());
-    opener.close();
-    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(bw::test::WriteScript(bin.filePath(QStringLiteral("xdg-open")), bw::test::StandInOpener(report)));
     const QByteArray path = qgetenv("PATH");
     const QString startDir = FormMain->StartDir;
     FormMain->StartDir = tempDir.path();
