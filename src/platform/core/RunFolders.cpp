@@ -188,8 +188,19 @@ bool removeIfDead(int tempFd, const char* name)
 
 int g_signalPipe[2] = {-1, -1};
 
+volatile sig_atomic_t g_signalPending = 0;
+
 extern "C" void onTerminationSignal(int sig)
 {
+    // A second one while the first still waits for the GUI thread (busy, or hung) ends the
+    // process at once, as the signal would have without us.
+    if (g_signalPending)
+    {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    g_signalPending = 1;
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);

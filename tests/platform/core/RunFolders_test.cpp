@@ -299,3 +299,42 @@ TEST(RunFolders, TerminationRemovesTheRunsFoldersThenEndsByTheSignal)
     ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
     EXPECT_EQ(mark.readAll(), "before removal");
 }
+
+// A program whose window is busy (or hung) cannot clean up at once: a second termination
+// signal ends it then and there, as the signal would have without the handler.
+TEST(RunFolders, ASecondTerminationEndsABusyProgramAtOnce)
+{
+    QTemporaryDir base;
+    int handled[2];
+    ASSERT_EQ(::pipe2(handled, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(handled[0]);
+        RunFolder folder(base.path());
+        if (!folder.isValid() || !InstallRunFolderSignalHandlers())
+            ::_exit(2);
+        ::alarm(30);  // only a safety net: ending by it fails the test
+        // Never back to the event loop: tells the test each time a signal was taken.
+        for (char byte = 'r';; byte = 'h')
+        {
+            if (::write(handled[1], &byte, 1) != 1)
+                ::_exit(2);
+            ::pause();
+        }
+    }
+    ::close(handled[1]);
+    char byte = 0;
+    const bool ready = ::read(handled[0], &byte, 1) == 1 && byte == 'r';
+    if (ready)
+        ::kill(child, SIGTERM);
+    const bool firstTaken = ready && ::read(handled[0], &byte, 1) == 1 && byte == 'h';
+    if (firstTaken)
+        ::kill(child, SIGTERM);
+    ::close(handled[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(firstTaken) << "status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+}
