@@ -248,6 +248,22 @@ QString DocConverter::sandboxMissing()
               "преобразуется. Установите пакет bubblewrap.");
 }
 
+QProcessEnvironment DocConverter::sandboxEnvironment()
+{
+    // bwrap passes its environment on, and inside the sandbox it is process 1, whose own
+    // environment anything there can read: both get the program's search path and language
+    // only, none of the session's addresses, names or keys.
+    const QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment kept;
+    for (const QString& name : all.keys())
+    {
+        if (name == QLatin1String("PATH") || name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
+            name == QLatin1String("TZ") || name.startsWith(QLatin1String("LC_")))
+            kept.insert(name, all.value(name));
+    }
+    return kept;
+}
+
 QStringList DocConverter::probeArguments()
 {
     return confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true");
@@ -282,6 +298,7 @@ QString DocConverter::sandboxProblem(const QString& program)
     probe.setProgram(path);
     probe.setArguments(probeArguments());
     probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.setProcessEnvironment(sandboxEnvironment());
     bw::proc::PassStandardStreamsOnly(probe);
     probe.start();
     bool ran = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
@@ -328,8 +345,11 @@ QStringList DocConverter::confinement(const QStringList& readOnly, const QString
     // Debian keeps parts of LibreOffice's installation and the font cache under /var.
     for (const char* path : {"/var/lib/libreoffice", "/var/cache/fontconfig"})
         args << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);
+    // The sandbox's /tmp lives in memory: bounded, so that a LibreOffice taken over by a
+    // document cannot fill the machine's memory with it until the time limit.
     args << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
-         << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+         << QStringLiteral("--size") << QString::number(kSandboxTmpBytes) << QStringLiteral("--tmpfs")
+         << QStringLiteral("/tmp");
     // After /tmp: the folders named may lie in it. The sandbox's own /tmp stays its own
     // (and writable): a document lying in /tmp itself comes alone (see documentView).
     for (const QString& path : readOnly)
@@ -413,10 +433,15 @@ QStringList DocConverter::documentView(const QString& source) const
     const QString base = QFileInfo(source).completeBaseName();
     for (const QString& name : {base + QStringLiteral("_files"), base + QStringLiteral(".files")})
     {
-        const QString pictures = QFileInfo(QDir(folder).filePath(name)).canonicalFilePath();
-        if (!base.isEmpty() && !pictures.isEmpty() && QFileInfo(pictures).isDir() &&
-            QFileInfo(pictures).path() == folder)
-            view << pictures;
+        // The folder itself, never a link: one would lead to any other folder there (an X
+        // server's or a terminal multiplexer's sockets, another program's files). And one of
+        // this user's own: in a folder all may write in, another user could put a link in
+        // place of theirs between this look and the sandbox's start.
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        struct stat pictures;
+        if (!base.isEmpty() && ::lstat(path.constData(), &pictures) == 0 && S_ISDIR(pictures.st_mode) &&
+            pictures.st_uid == ::geteuid())
+            view << QFile::decodeName(path);
     }
     return view;
 }
@@ -504,10 +529,15 @@ void DocConverter::runProcess(const QString& program, const QStringList& argumen
     m_process->setProgram(program);
     m_process->setArguments(arguments);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setProcessEnvironment(sandboxEnvironment());
     // Standard streams only; soffice starts further processes, and a group of their own
     // lets a timeout kill them all (bwrap's own: what runs in the sandbox goes with it, see
     // --die-with-parent).
     bw::proc::PassStandardStreamsOnly(*m_process, [] { ::setpgid(0, 0); });
+    // What a run says is read as it comes and only its end kept: a LibreOffice taken over
+    // by a document may write without end, and QProcess would hold all of it.
+    m_output.clear();
+    connect(m_process, &QProcess::readyRead, this, &DocConverter::keepOutputTail);
     connect(m_process, &QProcess::finished, this, &DocConverter::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
@@ -532,9 +562,18 @@ void DocConverter::cancel()
     m_process = nullptr;
 }
 
+void DocConverter::keepOutputTail()
+{
+    m_output += m_process->readAll();
+    if (m_output.size() > kOutputKept)
+        m_output.remove(0, m_output.size() - kOutputKept);
+}
+
 void DocConverter::processFinished()
 {
-    const QString output = QString::fromLocal8Bit(m_process->readAll()).trimmed();
+    keepOutputTail();
+    const QString output = QString::fromLocal8Bit(m_output).trimmed();
+    m_output.clear();
     const bool normalExit = m_process->exitStatus() == QProcess::NormalExit;
     const int exitCode = m_process->exitCode();
     m_process->disconnect(this);
@@ -651,8 +690,16 @@ QByteArray DocConverter::liftTextBoxes(const QByteArray& flatXml)
 
 void DocConverter::timedOut()
 {
+    const bool probing = m_stage == Stage::Probe;
     cancel();
-    fail(tr("LibreOffice не закончил преобразование за %1 с; оно прервано.").arg(m_timeoutMs / 1000.0));
+    // LibreOffice never ran when the sandbox's check itself did not end.
+    if (probing)
+        fail(tr("Документ нельзя преобразовать безопасно: программа bubblewrap (%1) не ответила за %2 с при "
+                "проверке песочницы; проверка прервана и будет повторена при следующем преобразовании.")
+                 .arg(m_sandboxPath)
+                 .arg(m_timeoutMs / 1000.0));
+    else
+        fail(tr("LibreOffice не закончил преобразование за %1 с; оно прервано.").arg(m_timeoutMs / 1000.0));
 }
 
 void DocConverter::fail(const QString& error)

@@ -106,6 +106,10 @@ private:
     void convert();
     // The check of sandboxProblem: the same confinement around a program that does nothing.
     static QStringList probeArguments();
+    // What bwrap and everything in the sandbox get of the program's environment.
+    static QProcessEnvironment sandboxEnvironment();
+    // The size of the sandbox's own /tmp (LibreOffice's temporary files while it converts).
+    static constexpr qint64 kSandboxTmpBytes = qint64(1) << 30;
     static QString probeVerdict(const QString& program, bool ran, const QString& output);
     static QString sandboxMissing();
     static void rememberWorking(const QString& program);
@@ -119,6 +123,7 @@ private:
     static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
                                    const QString& preload = {});
     static void replaceFile(const QString& path, const QByteArray& bytes);
+    void keepOutputTail();
     void processFinished();
     void timedOut();
     void fail(const QString& error);
@@ -131,6 +136,9 @@ private:
     QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's
     int m_timeoutMs = kDefaultTimeoutMs;
     QProcess* m_process = nullptr;
+    // The end of what the running process wrote (its last line is the reason of a failure).
+    static constexpr qsizetype kOutputKept = 64 * 1024;
+    QByteArray m_output;
     QTimer m_timer;
     quint64 m_run = 0;  // counts starts and cancels, to drop results of older runs
     QString m_source;

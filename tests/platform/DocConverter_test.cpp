@@ -292,6 +292,71 @@ TEST_F(DocConverterSandbox, DocumentInASharedFolderComesAloneWithItsPictures)
     // The folder's other entries (the unique folder beside the document) stay out of view.
     EXPECT_FALSE(result.html.contains(QStringLiteral("entry ") + name + QLatin1Char('\n'))) << report;
     EXPECT_EQ(result.html.count(QStringLiteral("writes its own tmp")), 2) << report;
+
+    // A picture folder that is a link leads nowhere: it could name any other folder there
+    // (an X server's sockets, a terminal multiplexer's).
+    const QString linked = QStringLiteral("/tmp/") + name + QStringLiteral("-linked");
+    const auto removeLinked = qScopeGuard([&] {
+        QFile::remove(linked + QStringLiteral(".rtf"));
+        QFile::remove(linked + QStringLiteral("_files"));
+    });
+    writeFile(linked + QStringLiteral(".rtf"), "{\\rtf1 x}");
+    ASSERT_EQ(::symlink(QFile::encodeName(name).constData(), QFile::encodeName(linked + QStringLiteral("_files")).constData()), 0);
+    const Result throughLink = convert(converter, linked + QStringLiteral(".rtf"), root + QStringLiteral("/work"));
+    ASSERT_TRUE(throughLink.ok) << throughLink.html.toStdString();
+    EXPECT_TRUE(throughLink.html.contains(QStringLiteral("entry ") + name + QStringLiteral("-linked.rtf")))
+        << throughLink.html.toStdString();
+    EXPECT_FALSE(throughLink.html.contains(QStringLiteral("entry ") + name + QLatin1Char('\n')))
+        << throughLink.html.toStdString();
+}
+
+// Memory the process has used at its peak, in kB.
+long peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+    {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// A LibreOffice taken over by a document gets nothing of the program's environment (its
+// own nor that of the sandbox's first process), a temporary folder of bounded size, and
+// cannot make the program hold all it writes.
+TEST_F(DocConverterSandbox, ATakenOverLibreOfficeGetsNothingMoreOfTheProgram)
+{
+    qputenv("BW_TEST_SESSION_KEY", "key-of-the-session");
+    const auto unset = qScopeGuard([] { qunsetenv("BW_TEST_SESSION_KEY"); });
+    writeFile(root + QStringLiteral("/bin/soffice"),
+              (bw::test::StandInOfficeHead() +
+               QStringLiteral("if [ \"$name\" = flood ]; then\n"
+                              "  head -c 400000000 /dev/zero | tr '\\0' x; echo; echo 'the last word'; exit 0\n"
+                              "fi\n"
+                              "{ env; tr '\\0' '\\n' < /proc/1/environ; echo; echo \"tmp size $(df -B1 --output=size /tmp | tail -1)\"; } "
+                              "> \"$out/$name.$ext\"\n"))
+                  .toUtf8(),
+              true);
+    const Result report = convert(converter, source, root + QStringLiteral("/work"));
+    ASSERT_TRUE(report.ok) << report.html.toStdString();
+    EXPECT_FALSE(report.html.contains(QStringLiteral("key-of-the-session"))) << report.html.toStdString();
+    EXPECT_TRUE(report.html.contains(QStringLiteral("PATH="))) << report.html.toStdString();
+    const qsizetype at = report.html.indexOf(QStringLiteral("tmp size "));
+    ASSERT_GE(at, 0) << report.html.toStdString();
+    const qint64 tmpSize = report.html.mid(at + 9).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+    EXPECT_GT(tmpSize, 0);
+    EXPECT_LE(tmpSize, qint64(2) << 30);
+
+    // 400 MB written to its output, and only the end of it kept: the last line says why.
+    const long before = peakMemoryKb();
+    const Result flood = convert(converter, writeFile(root + QStringLiteral("/doc/flood.rtf"), "{\\rtf1 x}"),
+                                 root + QStringLiteral("/work"));
+    EXPECT_FALSE(flood.ok);
+    EXPECT_TRUE(flood.html.endsWith(QStringLiteral("the last word"))) << flood.html.left(200).toStdString();
+    EXPECT_LT(peakMemoryKb() - before, 100 * 1024);
 }
 
 // Without a sandbox nothing runs: the conversion fails and says why, telling a missing
@@ -324,6 +389,19 @@ TEST_F(DocConverterSandbox, WithoutASandboxNothingIsConverted)
     EXPECT_FALSE(refused.html.contains(QStringLiteral("не найдена"))) << refused.html.toStdString();
     EXPECT_TRUE(nothingRan()) << "LibreOffice ran";
     EXPECT_FALSE(DocConverter::sandboxWorks(refusing));
+
+    // A check that never ends is cut off at the time limit and said to be the sandbox's.
+    const QString hanging = writeFile(root + QStringLiteral("/bin/hanging-bwrap"), "#!/bin/sh\nexec sleep 600\n", true);
+    converter.setSandboxProgram(hanging);
+    converter.setTimeout(1000);
+    const Result hung = convert(converter, source, root + QStringLiteral("/work"));
+    converter.setTimeout(DocConverter::kDefaultTimeoutMs);
+    EXPECT_FALSE(hung.ok);
+    for (const char* words : {"нельзя преобразовать безопасно", "не ответила", "при следующем преобразовании"})
+        EXPECT_TRUE(hung.html.contains(QString::fromUtf8(words))) << words << "\n" << hung.html.toStdString();
+    EXPECT_FALSE(hung.html.contains(QStringLiteral("LibreOffice не закончил"))) << hung.html.toStdString();
+    EXPECT_TRUE(nothingRan()) << "LibreOffice ran";
+    converter.setSandboxProgram(refusing);
 
     // The administrator mends the sandbox: no restart needed.
     ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
