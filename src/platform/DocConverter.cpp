@@ -411,11 +411,32 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     runProcess(m_sandboxPath, probeArguments());
 }
 
+namespace {
+
+// Whether folder lies in /run (or /var/run) or in the session's run-time folder.
+bool runTimeFolder(const QString& folder)
+{
+    QStringList roots = {QStringLiteral("/run"), QFileInfo(QStringLiteral("/var/run")).canonicalFilePath()};
+    const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!session.isEmpty())
+        roots << QFileInfo(session).canonicalFilePath();
+    for (const QString& root : roots)
+    {
+        if (!root.isEmpty() && root != QLatin1String("/") && (folder == root || bw::io::LiesWithin(root, folder)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QStringList DocConverter::documentView(const QString& source) const
 {
     const QString folder = QFileInfo(source).path();
     // A folder that many programs share: the temporary folders (sticky and writable by
-    // all), the root, one that holds our own output or profile folder. The sandbox sees
+    // all), the root, one that holds our own output or profile folder, and the run-time
+    // folders (/run, the session's XDG_RUNTIME_DIR), whose sockets lead to the session's
+    // bus, display and agents even through a read-only mount. The sandbox sees
     // the document there, and the folder of pictures a web page saved beside it has, not
     // every other program's files; nor does the document's folder hide the sandbox's own
     // temporary folder.
@@ -426,7 +447,8 @@ QStringList DocConverter::documentView(const QString& source) const
     const QString profile = QFileInfo(m_profileDir).canonicalFilePath();
     const bool shared = folder == QLatin1String("/") || sticky || bw::io::LiesWithin(folder, out) ||
                         bw::io::LiesWithin(folder, profile) ||
-                        bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder);
+                        bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder) ||
+                        runTimeFolder(folder);
     if (!shared)
         return {folder};
     QStringList view = {source};
@@ -467,6 +489,7 @@ void DocConverter::convert()
     // The document's folder, where the pictures it links to may stay (a Word web page's
     // "_files" folder).
     m_readOnly = documentView(source);
+    m_document = source;
     // The program is run by its target, and a LibreOffice installed outside the system
     // folders is seen as well (the folder above its "program" folder, or whatever folder
     // holds the program).
@@ -620,6 +643,9 @@ void DocConverter::processFinished()
                 replaceFile(m_flat, lifted);
         }
         m_stage = Stage::ToHtml;
+        // The second run reads the flat XML: a document bound alone from a shared folder
+        // is not bound again, so swapping it for a link meanwhile shows that run nothing.
+        m_readOnly.removeAll(m_document);
         runOffice(QStringLiteral("html"), m_flat);
         return;
     }

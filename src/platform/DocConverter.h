@@ -146,7 +146,8 @@ private:
     QString m_outDir;
     QString m_profileDir;
     Stage m_stage = Stage::ToFlat;
-    QString m_flat;  // the flat XML the first run wrote
+    QString m_flat;      // the flat XML the first run wrote
+    QString m_document;  // the document, links followed
 };
 
 }  // namespace bw

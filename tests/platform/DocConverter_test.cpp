@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using bw::DocConverter;
@@ -199,6 +203,7 @@ protected:
                 "  cat \"$(dirname \"$1\")/sub/deeper/pipe.png\" >/dev/null 2>&1 && echo 'read a pipe'\n"
                 "  touch /tmp/scratch 2>/dev/null && echo 'writes its own tmp'\n"
                 "  ls -A \"$(dirname \"$1\")\" | sed 's/^/entry /'\n"
+                "  ls -d /tmp/bw-shared-*.rtf 2>/dev/null | sed 's/^/shared /'\n"
                 "} > \"$out/$name.$ext\"\n")
                 .arg(root, QStringLiteral(BW_FIXTURES), home)
                 .arg(listener.serverPort());
@@ -292,6 +297,30 @@ TEST_F(DocConverterSandbox, DocumentInASharedFolderComesAloneWithItsPictures)
     // The folder's other entries (the unique folder beside the document) stay out of view.
     EXPECT_FALSE(result.html.contains(QStringLiteral("entry ") + name + QLatin1Char('\n'))) << report;
     EXPECT_EQ(result.html.count(QStringLiteral("writes its own tmp")), 2) << report;
+    // The second run reads the flat XML and is not shown the document again.
+    EXPECT_EQ(result.html.count(QStringLiteral("shared ") + document), 1) << report;
+
+    // The session's run-time folder: the document, not the sockets beside it (a bus, a
+    // display), which a read-only mount leaves open to connect to.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const int bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bus, 0);
+    const auto closeBus = qScopeGuard([&] { ::close(bus); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray busPath = QFile::encodeName(runtime.filePath(QStringLiteral("bus")));
+    ASSERT_LT(busPath.size(), qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, busPath.constData(), busPath.size());
+    ASSERT_EQ(::bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QString inRuntime = writeFile(runtime.filePath(QStringLiteral("saved.rtf")), "{\\rtf1 x}");
+    const Result runtimeResult = convert(converter, inRuntime, root + QStringLiteral("/work"));
+    ASSERT_TRUE(runtimeResult.ok) << runtimeResult.html.toStdString();
+    EXPECT_TRUE(runtimeResult.html.contains(QStringLiteral("entry saved.rtf"))) << runtimeResult.html.toStdString();
+    EXPECT_FALSE(runtimeResult.html.contains(QStringLiteral("entry bus"))) << runtimeResult.html.toStdString();
 
     // A picture folder that is a link leads nowhere: it could name any other folder there
     // (an X server's sockets, a terminal multiplexer's).
