@@ -642,7 +642,13 @@ struct Target
     enum class Kind { Body, Note, Box, Header };
 
     explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor, nullptr) {}
-    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor, &children) {}
+    // Its document is written inside one edit block, as the body is: outside one, every
+    // insertion lays out the whole paragraph again to place the cursor, which takes time in
+    // the square of a long paragraph's runs.
+    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor, &children)
+    {
+        cursor.beginEditBlock();
+    }
 
     Kind kind;
     std::unique_ptr<QTextDocument> doc;  // a note's, box's or header's own
@@ -919,6 +925,7 @@ private:
         runValid_ = false;
         pendingMark_ = 0;
         ended->sink.finish();
+        ended->cursor.endEditBlock();
         QTextDocument& doc = *ended->doc;
         if (isBlank(doc) && ended->children.empty())
             return;

@@ -779,6 +779,24 @@ TEST(RtfNotes, NotesNestedDeepShowEachOnceInOrder)
     }
 }
 
+// A long note with a change of format at every word keeps them all. (Its document is
+// written in one edit block, as the body is; otherwise each insertion would lay the whole
+// paragraph out again: bench/rtf_reader_bench.cpp.)
+TEST(RtfNotes, ALongNoteKeepsEveryRun)
+{
+    QByteArray rtf = "{\\rtf1 body\\chftn{\\footnote\\chftn  ";
+    QString expected = "body1\n1 ";
+    for (int n = 0; n < 5000; ++n) {
+        rtf += "{\\super " + QByteArray::number(n % 10) + "}w" + QByteArray::number(n) + ' ';
+        expected += QString::number(n % 10) + 'w' + QString::number(n) + ' ';
+    }
+    rtf += "\\par}}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, &doc));
+    EXPECT_EQ(textOf(doc).toStdString(), expected.toStdString());
+    EXPECT_EQ(lookOfText(doc, "9w4999"), "<mixed: sup 12pt / 12pt>");
+}
+
 // However deep the groups, their text is read: past the depth the reader keeps formatting
 // for, skipped groups end where they end, notes and pictures are read, hidden text stays
 // hidden, and a group's formatting ends with it.
