@@ -817,8 +817,11 @@ QImage decodePicture(const PictureDraft& p, QSizeF& shown)
         return {};
     const double width = p.goalWidth > 0 ? p.goalWidth / 15.0 : natural.width();
     const double height = p.goalHeight > 0 ? p.goalHeight / 15.0 : natural.height();
-    shown = QSizeF(std::clamp(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0, 1.0, kMaxShownSide),
-                   std::clamp(height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0, 1.0, kMaxShownSide));
+    shown = QSizeF(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0, height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0);
+    // Made smaller to the largest side whole, so that it keeps its proportions.
+    if (const double larger = std::max(shown.width(), shown.height()); larger > kMaxShownSide)
+        shown *= kMaxShownSide / larger;
+    shown = QSizeF(std::max(shown.width(), 1.0), std::max(shown.height(), 1.0));
     const QSize decoded(std::min(natural.width(), std::max(1, qRound(shown.width() * 2))),
                         std::min(natural.height(), std::max(1, qRound(shown.height() * 2))));
     // JPEG pictures, and PNG pictures of 8-bit colour, are decoded straight to the smaller

@@ -956,7 +956,9 @@ TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
         {"{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(redPng(8, 8).size()) + " "
              + redPng(8, 8) + "}b}",
          {8, 8}, {8, 8}},
-        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 8}, {8, 8}},
+        // Beyond the largest side shown, a picture keeps its proportions.
+        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 1}, {8, 2}},
+        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal300000\\pichgoal30000"), {8000, 800}, {8, 8}},
     };
     // A picture shape's picture stands before its paragraph, a note's picture in the note.
     {
