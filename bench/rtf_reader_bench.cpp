@@ -1,5 +1,6 @@
 // Reads generated RTF documents whole, as the rich-text view of a source does: notes nested
-// in notes, and groups nested past the depth the reader keeps formatting for. The time per
+// in notes, one long note whose format changes at every word, and groups nested past the
+// depth the reader keeps formatting for. The time per
 // level should stay flat as the depth grows (the fitted complexity is printed).
 #include "platform/core/RtfReader.h"
 
@@ -33,6 +34,15 @@ QByteArray nestedGroups(int depth)
     return rtf;
 }
 
+// One note of words words, every other one superscript.
+QByteArray longNote(int words)
+{
+    QByteArray rtf = "{\\rtf1\\ansi Body\\chftn{\\footnote\\chftn  ";
+    for (int n = 1; n <= words; ++n)
+        rtf += n % 2 ? "{\\super 1}" : "word ";
+    return rtf + "}\\par}";
+}
+
 void read(benchmark::State& state, const QByteArray& rtf)
 {
     for (auto _ : state) {
@@ -49,6 +59,11 @@ void BM_NestedNotes(benchmark::State& state)
     read(state, nestedNotes(int(state.range(0))));
 }
 
+void BM_LongNote(benchmark::State& state)
+{
+    read(state, longNote(int(state.range(0))));
+}
+
 void BM_NestedGroups(benchmark::State& state)
 {
     read(state, nestedGroups(int(state.range(0))));
@@ -57,6 +72,7 @@ void BM_NestedGroups(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_NestedNotes)->Arg(225)->Arg(450)->Arg(900)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongNote)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedGroups)->Arg(10000)->Arg(40000)->Arg(160000)->Complexity()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

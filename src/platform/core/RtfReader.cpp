@@ -382,6 +382,59 @@ constexpr double kMaxShownSide = 8000;
 // What stands in the text for a picture that is not shown.
 constexpr const char* kPictureSign = "[рисунок]";
 
+// How automatic note marks are numbered.
+enum NoteStyle : char16_t { Arabic, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman, Chicago };
+
+// The mark of automatic note number n (from 1) in a numbering style.
+QString noteMark(int n, NoteStyle style)
+{
+    // Numbers beyond what a style writes in a few characters are written in figures.
+    if (n > 4 * 26)
+        style = style == LowerRoman || style == UpperRoman ? style : Arabic;
+    switch (style) {
+    case LowerAlpha:
+    case UpperAlpha: {
+        // a..z, then aa..zz, as word processors go on.
+        const QChar letter(char16_t((style == LowerAlpha ? u'a' : u'A') + (n - 1) % 26));
+        return QString((n - 1) / 26 + 1, letter);
+    }
+    case LowerRoman:
+    case UpperRoman: {
+        if (n >= 4000)
+            return QString::number(n);
+        static const std::pair<int, const char*> numerals[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+            {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+        QString roman;
+        for (const auto& [value, numeral] : numerals)
+            for (; n >= value; n -= value)
+                roman += QLatin1String(numeral);
+        return style == UpperRoman ? roman.toUpper() : roman;
+    }
+    case Chicago: {
+        // *, dagger, double dagger, section sign, then each doubled, tripled...
+        static const char16_t signs[] = {u'*', u'\u2020', u'\u2021', u'\u00A7'};
+        return QString((n - 1) / 4 + 1, QChar(signs[(n - 1) % 4]));
+    }
+    case Arabic:
+        break;
+    }
+    return QString::number(n);
+}
+
+// The largest number automatic notes may start from.
+constexpr int kMaxNoteStart = 1'000'000;
+
+// The automatic numbers of one kind of note.
+struct NoteNumbering
+{
+    int start = 1;
+    qint64 taken = 0;
+    NoteStyle style = Arabic;
+
+    QString next() { return noteMark(int(std::min<qint64>(start + taken++, INT_MAX)), style); }
+};
+
 // ---------------------------------------------------------------------------------
 // Control words
 
@@ -394,14 +447,17 @@ enum class Word {
     Header, Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
     PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
     PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult,
+    FootnoteStyle, EndnoteStyle, FootnoteStart, EndnoteStart,
 };
 
 struct WordInfo
 {
     Word word;
     char16_t ch = 0;  // Word::Character: the character it stands for; Word::PictureKind:
-                      // 1 PNG, 2 JPEG, 0 another format
+                      // 1 PNG, 2 JPEG, 0 another format; Word::FootnoteStyle and
+                      // Word::EndnoteStyle: a NoteStyle
 };
+
 
 const WordInfo* findWord(std::string_view word)
 {
@@ -424,6 +480,21 @@ const WordInfo* findWord(std::string_view word)
         {"headerf", {Word::Header}}, {"footer", {Word::Header}}, {"footerl", {Word::Header}},
         {"footerr", {Word::Header}}, {"footerf", {Word::Header}},
         {"footnote", {Word::Footnote}}, {"chftn", {Word::FootnoteMark}},
+        // Footnotes and endnotes (\ftnalt) are numbered apart, each in a style of its own,
+        // set for the document or for a section.
+        {"ftnnar", {Word::FootnoteStyle, Arabic}}, {"sftnnar", {Word::FootnoteStyle, Arabic}},
+        {"ftnnalc", {Word::FootnoteStyle, LowerAlpha}}, {"sftnnalc", {Word::FootnoteStyle, LowerAlpha}},
+        {"ftnnauc", {Word::FootnoteStyle, UpperAlpha}}, {"sftnnauc", {Word::FootnoteStyle, UpperAlpha}},
+        {"ftnnrlc", {Word::FootnoteStyle, LowerRoman}}, {"sftnnrlc", {Word::FootnoteStyle, LowerRoman}},
+        {"ftnnruc", {Word::FootnoteStyle, UpperRoman}}, {"sftnnruc", {Word::FootnoteStyle, UpperRoman}},
+        {"ftnnchi", {Word::FootnoteStyle, Chicago}}, {"sftnnchi", {Word::FootnoteStyle, Chicago}},
+        {"aftnnar", {Word::EndnoteStyle, Arabic}}, {"saftnnar", {Word::EndnoteStyle, Arabic}},
+        {"aftnnalc", {Word::EndnoteStyle, LowerAlpha}}, {"saftnnalc", {Word::EndnoteStyle, LowerAlpha}},
+        {"aftnnauc", {Word::EndnoteStyle, UpperAlpha}}, {"saftnnauc", {Word::EndnoteStyle, UpperAlpha}},
+        {"aftnnrlc", {Word::EndnoteStyle, LowerRoman}}, {"saftnnrlc", {Word::EndnoteStyle, LowerRoman}},
+        {"aftnnruc", {Word::EndnoteStyle, UpperRoman}}, {"saftnnruc", {Word::EndnoteStyle, UpperRoman}},
+        {"aftnnchi", {Word::EndnoteStyle, Chicago}}, {"saftnnchi", {Word::EndnoteStyle, Chicago}},
+        {"ftnstart", {Word::FootnoteStart}}, {"aftnstart", {Word::EndnoteStart}},
         {"shp", {Word::Shape}}, {"shpgrp", {Word::Shape}}, {"do", {Word::Shape}},
         {"shpinst", {Word::ShapeInstructions}},
         {"shptxt", {Word::ShapeText}}, {"dptxbxtext", {Word::ShapeText}},
@@ -642,14 +713,20 @@ struct Target
     enum class Kind { Body, Note, Box, Header };
 
     explicit Target(QTextCursor& bodyCursor) : kind(Kind::Body), sink(bodyCursor, nullptr) {}
-    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor, &children) {}
+    // Its document is written inside one edit block, as the body is: outside one, every
+    // insertion lays out the whole paragraph again to place the cursor, which takes time in
+    // the square of a long paragraph's runs.
+    explicit Target(Kind k) : kind(k), doc(scratchDocument()), cursor(doc.get()), sink(cursor, &children)
+    {
+        cursor.beginEditBlock();
+    }
 
     Kind kind;
     std::unique_ptr<QTextDocument> doc;  // a note's, box's or header's own
     QTextCursor cursor;
     std::vector<Placed> children;  // what was read in it, in the order of its document
     DocumentSink sink;
-    int mark = 0;  // a note's automatic number; 0: its mark is text of its own
+    QString mark;  // a note's automatic mark; empty: its mark is text of its own
     bool markShown = false;
     bool begun = false;  // more than blanks written
 };
@@ -740,8 +817,11 @@ QImage decodePicture(const PictureDraft& p, QSizeF& shown)
         return {};
     const double width = p.goalWidth > 0 ? p.goalWidth / 15.0 : natural.width();
     const double height = p.goalHeight > 0 ? p.goalHeight / 15.0 : natural.height();
-    shown = QSizeF(std::clamp(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0, 1.0, kMaxShownSide),
-                   std::clamp(height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0, 1.0, kMaxShownSide));
+    shown = QSizeF(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0, height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0);
+    // Made smaller to the largest side whole, so that it keeps its proportions.
+    if (const double larger = std::max(shown.width(), shown.height()); larger > kMaxShownSide)
+        shown *= kMaxShownSide / larger;
+    shown = QSizeF(std::max(shown.width(), 1.0), std::max(shown.height(), 1.0));
     const QSize decoded(std::min(natural.width(), std::max(1, qRound(shown.width() * 2))),
                         std::min(natural.height(), std::max(1, qRound(shown.height() * 2))));
     // JPEG pictures, and PNG pictures of 8-bit colour, are decoded straight to the smaller
@@ -902,9 +982,9 @@ private:
     bool canOpen() const { return content_ == Content::Whole; }
     bool canOpenTarget() const { return canOpen() && targets_.size() < kMaxTargets; }
 
-    void openTarget(Target::Kind kind, int mark = 0)
+    void openTarget(Target::Kind kind, const QString& mark = {})
     {
-        pendingMark_ = 0;
+        markPending_ = false;
         targets_.push_back(std::make_unique<Target>(kind));
         targets_.back()->mark = mark;
         state_.target = static_cast<int>(targets_.size()) - 1;
@@ -917,8 +997,9 @@ private:
         std::unique_ptr<Target> ended = std::move(targets_.back());
         targets_.pop_back();
         runValid_ = false;
-        pendingMark_ = 0;
+        markPending_ = false;
         ended->sink.finish();
+        ended->cursor.endEditBlock();
         QTextDocument& doc = *ended->doc;
         if (isBlank(doc) && ended->children.empty())
             return;
@@ -938,14 +1019,14 @@ private:
         }
         if (ended->markShown) {
             // A tab stop after the mark (an office suite's way) is a blank here.
-            const QString mark = QString::number(ended->mark);
+            const QString& mark = ended->mark;
             if (doc.begin().text().startsWith(mark + u'\t')) {
                 QTextCursor tab(&doc);
                 tab.setPosition(int(mark.size()));
                 tab.setPosition(int(mark.size()) + 1, QTextCursor::KeepAnchor);
                 tab.insertText(QStringLiteral(" "), tab.charFormat());
             }
-        } else if (ended->mark > 0) {
+        } else if (!ended->mark.isEmpty()) {
             // A note that does not repeat its automatic mark begins with it all the same.
             const int before = doc.characterCount();
             QTextCursor start(&doc);
@@ -953,7 +1034,7 @@ private:
             start.insertText(QStringLiteral(" "), format);
             start.setPosition(0);
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-            start.insertText(QString::number(ended->mark), format);
+            start.insertText(ended->mark, format);
             for (Placed& child : ended->children)
                 child.position += doc.characterCount() - before;
         }
@@ -1047,6 +1128,16 @@ private:
             break;
         case Word::Character: textChar(info->ch); break;
         case Word::FootnoteMark: footnoteMark(); break;
+        case Word::FootnoteStyle: footnotes_.style = NoteStyle(info->ch); break;
+        case Word::EndnoteStyle: endnotes_.style = NoteStyle(info->ch); break;
+        case Word::FootnoteStart:
+            if (hasParam)
+                footnotes_.start = std::clamp(param, 1, kMaxNoteStart);
+            break;
+        case Word::EndnoteStart:
+            if (hasParam)
+                endnotes_.start = std::clamp(param, 1, kMaxNoteStart);
+            break;
         case Word::PictureKind:
             if (state_.destination == Destination::Picture)
                 picture_.kind = info->ch == 1   ? PictureDraft::Kind::Png
@@ -1114,11 +1205,13 @@ private:
                 state_.destination = Destination::Skip;
             } else {
                 // The automatic mark just before the note is the note's: its number is
-                // taken now. A note nested too deep is read as text of the one it is in.
-                const int mark = pendingMark_;
-                pendingMark_ = 0;
-                if (mark > 0) {
-                    noteCount_ = mark;
+                // taken now, from the endnotes' numbers when the note says it is one
+                // (\ftnalt, its first word). A note nested too deep is read as text of the
+                // one it is in.
+                QString mark;
+                if (markPending_) {
+                    markPending_ = false;
+                    mark = (nextIsWord("ftnalt") ? endnotes_ : footnotes_).next();
                     writeMark(mark, pendingMarkChars_);
                 }
                 if (canOpenTarget())
@@ -1207,21 +1300,29 @@ private:
             return;
         Target& here = target();
         if (here.kind == Target::Kind::Note && !here.markShown && !here.begun) {
-            here.markShown = here.mark > 0;
+            here.markShown = !here.mark.isEmpty();
             if (here.markShown)
                 writeMark(here.mark, state_.chars);
             return;
         }
-        pendingMark_ = noteCount_ + 1;
+        markPending_ = true;
         pendingMarkChars_ = state_.chars;
     }
 
-    void writeMark(int number, const CharState& chars)
+    // Whether the next token is the control word given, which is left to be read.
+    bool nextIsWord(std::string_view word) const
+    {
+        Tokenizer ahead = tokens_;
+        const Token t = ahead.next();
+        return t.kind == Token::ControlWord && t.word == word;
+    }
+
+    void writeMark(const QString& mark, const CharState& chars)
     {
         const CharState saved = state_.chars;
         state_.chars = chars;
         state_.chars.script = Script::Super;
-        for (QChar c : QString::number(number))
+        for (QChar c : mark)
             textChar(c.unicode());
         state_.chars = saved;
     }
@@ -1231,7 +1332,7 @@ private:
     {
         if (blank)
             return;
-        pendingMark_ = 0;
+        markPending_ = false;
         target().begun = true;
     }
 
@@ -1315,7 +1416,7 @@ private:
     void paragraph()
     {
         if (state_.destination == Destination::Text && !state_.chars.hidden) {
-            pendingMark_ = 0;
+            markPending_ = false;
             prepareRun();
             sink().paragraph();
         }
@@ -1477,8 +1578,9 @@ private:
     ColorDraft colorDraft_;
 
     std::set<QString> sectionHeaders_;  // texts of the headers and footers shown in this section
-    int noteCount_ = 0;    // automatic note numbers taken
-    int pendingMark_ = 0;  // the number of a mark just read, if a note follows it
+    NoteNumbering footnotes_;
+    NoteNumbering endnotes_;
+    bool markPending_ = false;    // an automatic mark was just read: a note may follow it
     CharState pendingMarkChars_;  // and the formatting it was read in
     PictureDraft picture_;
     QByteArray propertyName_;  // of the shape property being read

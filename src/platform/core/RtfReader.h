@@ -6,7 +6,9 @@
 // superscript and subscript, colours, font sizes, paragraphs, soft line breaks and tabs.
 //
 // Read whole (a document the operator views), a document also shows
-// - its footnotes and endnotes: the mark (\chftn) just before a note is numbered 1, 2, 3...
+// - its footnotes and endnotes: the mark (\chftn) just before a note is numbered as the
+//   document numbers them (footnotes and endnotes apart, 1, 2, 3..., a, b, c..., i, ii,
+//   iii..., *, †, ‡...), from the number it sets, through the whole document,
 //   in superscript as the notes come, a mark that no note follows shows nothing; the note
 //   follows the paragraph that holds its mark, as a paragraph of its own that begins with
 //   its mark, so the text around a mark stays in one piece; a note in a note follows the

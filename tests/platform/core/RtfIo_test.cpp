@@ -664,14 +664,14 @@ TEST(RtfNotes, NotesAndTextBoxesShowOnceBesideTheirParagraphs)
          u"Иванов Иван Иванович1 пишет статью.\n"
          u"1 Email: ivanov@example.org; Место работы: МГУ\n"
          u"УДК 519.6\n"
-         u"Второй абзац с концевой сноской2 и рисунок \uFFFC здесь.\n"
-         u"2 Концевая сноска.\n"
+         u"Второй абзац с концевой сноскойi и рисунок \uFFFC здесь.\n"
+         u"i Концевая сноска.\n"
          u"Третий абзац.",
          {{u"вич1", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"},
           {u"1 E", "<mixed: sup 12pt Liberation Serif / 10pt Liberation Serif>"},
           {u"ivanov@example.org", "b 10pt Liberation Serif"},
-          {u"ской2", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"}},
-         u"Второй", "Второй абзац с концевой сноской<sup>2</sup> и рисунок  здесь.\r\n"},
+          {u"скойi", "<mixed: 12pt Liberation Serif / sup 12pt Liberation Serif>"}},
+         u"Второй", "Второй абзац с концевой сноской<sup>i</sup> и рисунок  здесь.\r\n"},
     };
     for (const Case& c : cases) {
         QTextDocument doc;
@@ -756,6 +756,21 @@ TEST(RtfNotes, OnlyTheMarksOfNotesTakeNumbers)
          u"x1y3\n1 outer2 tail\n2 inner\nsecond\n3 next"},
         // A note in a note that does not repeat its mark begins with it all the same.
         {R"({\rtf1 x\chftn{\footnote\chftn  o\chftn{\footnote i}}})", u"x1\n1 o2\n2 i"},
+        // Endnotes (\ftnalt) are numbered apart from footnotes, each in the style the
+        // document or its section sets, from the number it sets.
+        {R"({\rtf1\ftnnar\aftnnrlc a\chftn{\*\footnote\ftnalt\chftn  e}b\chftn{\footnote\chftn  f})"
+         R"(c\chftn{\*\footnote\ftnalt\chftn  e}d\chftn{\footnote f}})",
+         u"aib1ciid2\ni e\n1 f\nii e\n2 f"},
+        {R"({\rtf1 a\chftn{\footnote\ftnalt e}b\chftn{\footnote f}c\chftn{\footnote\ftnalt e}})",
+         u"a1b1c2\n1 e\n1 f\n2 e"},
+        {R"({\rtf1\sectd\sftnnalc\saftnnruc\ftnstart26\aftnstart4 a\chftn{\footnote f}b\chftn{\footnote f})"
+         R"(c\chftn{\footnote\ftnalt e}})",
+         u"azbaacIV\nz f\naa f\nIV e"},
+        {R"({\rtf1\ftnnchi a\chftn{\footnote f}\chftn{\footnote f}\chftn{\footnote f}\chftn{\footnote f})"
+         R"(\chftn{\footnote f}})",
+         u"a*\u2020\u2021\u00A7**\n* f\n\u2020 f\n\u2021 f\n\u00A7 f\n** f"},
+        // Beyond a few letters, figures.
+        {R"({\rtf1\ftnnalc\ftnstart105 a\chftn{\footnote f}})", u"a105\n105 f"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
@@ -777,6 +792,24 @@ TEST(RtfNotes, NotesNestedDeepShowEachOnceInOrder)
         expected[0] += " end";
         EXPECT_EQ(readText(rtf), expected.join('\n')) << depth;
     }
+}
+
+// A long note with a change of format at every word keeps them all. (Its document is
+// written in one edit block, as the body is; otherwise each insertion would lay the whole
+// paragraph out again: bench/rtf_reader_bench.cpp.)
+TEST(RtfNotes, ALongNoteKeepsEveryRun)
+{
+    QByteArray rtf = "{\\rtf1 body\\chftn{\\footnote\\chftn  ";
+    QString expected = "body1\n1 ";
+    for (int n = 0; n < 5000; ++n) {
+        rtf += "{\\super " + QByteArray::number(n % 10) + "}w" + QByteArray::number(n) + ' ';
+        expected += QString::number(n % 10) + 'w' + QString::number(n) + ' ';
+    }
+    rtf += "\\par}}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, &doc));
+    EXPECT_EQ(textOf(doc).toStdString(), expected.toStdString());
+    EXPECT_EQ(lookOfText(doc, "9w4999"), "<mixed: sup 12pt / 12pt>");
 }
 
 // However deep the groups, their text is read: past the depth the reader keeps formatting
@@ -923,7 +956,9 @@ TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
         {"{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(redPng(8, 8).size()) + " "
              + redPng(8, 8) + "}b}",
          {8, 8}, {8, 8}},
-        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 8}, {8, 8}},
+        // Beyond the largest side shown, a picture keeps its proportions.
+        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 1}, {8, 2}},
+        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal300000\\pichgoal30000"), {8000, 800}, {8, 8}},
     };
     // A picture shape's picture stands before its paragraph, a note's picture in the note.
     {
