@@ -326,6 +326,15 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
         AnnounceSelectionChange(before);
         return;
     }
+    // Ctrl+Y redoes, as in the rich edits of the system operators come from; the desktop's
+    // own Redo key (Ctrl+Shift+Z here) stays.
+    if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        const QTextCursor before = textCursor();
+        redo();
+        AnnounceSelectionChange(before);
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 

@@ -675,7 +675,7 @@ void clickInContextMenu(bw::TRichEdit* edit, const QString& item)
 
 // Undo and Redo of a size given to the whole text: the text comes back with nothing
 // selected, and the box shows the size at the caret, as after any other move of the caret;
-// by keys and from the context menu alike.
+// by keys (Redo as Ctrl+Shift+Z and, as on Windows, Ctrl+Y) and from the context menu alike.
 TEST_F(Engine, SizeBoxShowsTheSizeAtTheCaretAfterUndoAndRedo)
 {
     struct Shown
@@ -684,8 +684,9 @@ TEST_F(Engine, SizeBoxShowsTheSizeAtTheCaretAfterUndoAndRedo)
         bool selected;
         int sizeAtCaret;  // of the character before the caret
     };
-    for (const bool byMenu : {false, true}) {
-        SCOPED_TRACE(byMenu ? "context menu" : "keys");
+    for (const std::string way : {"keys", "ctrl+y", "context menu"}) {
+        SCOPED_TRACE(way);
+        const bool byMenu = way == "context menu";
         TTreeNode* v = put("крупно мелко");
         FormEdit->EditedNode = v;
         QList<Shown> shown;
@@ -711,6 +712,8 @@ TEST_F(Engine, SizeBoxShowsTheSizeAtTheCaretAfterUndoAndRedo)
             sizesAfterUndo = sizesOf(edit);
             if (byMenu)
                 clickInContextMenu(edit, "edit-redo");
+            else if (way == "ctrl+y")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
             else
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             look();
