@@ -300,41 +300,63 @@ TEST(RunFolders, TerminationRemovesTheRunsFoldersThenEndsByTheSignal)
     EXPECT_EQ(mark.readAll(), "before removal");
 }
 
+// Whether sig waits to be delivered to process pid (pending for a thread or the process).
+bool signalPending(pid_t pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 bit = quint64(1) << (sig - 1);
+    for (const QByteArray& line : status.readAll().split('\n'))
+    {
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+        {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok && (mask & bit))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A program whose window is busy (or hung) cannot clean up at once: a second termination
 // signal ends it then and there, as the signal would have without the handler.
 TEST(RunFolders, ASecondTerminationEndsABusyProgramAtOnce)
 {
     QTemporaryDir base;
-    int handled[2];
-    ASSERT_EQ(::pipe2(handled, O_CLOEXEC), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        ::close(handled[0]);
+        ::close(ready[0]);
         RunFolder folder(base.path());
         if (!folder.isValid() || !InstallRunFolderSignalHandlers())
             ::_exit(2);
         ::alarm(30);  // only a safety net: ending by it fails the test
-        // Never back to the event loop: tells the test each time a signal was taken.
-        for (char byte = 'r';; byte = 'h')
-        {
-            if (::write(handled[1], &byte, 1) != 1)
-                ::_exit(2);
+        const char byte = 'r';
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(2);
+        for (;;)  // never back to the event loop
             ::pause();
-        }
     }
-    ::close(handled[1]);
+    ::close(ready[1]);
     char byte = 0;
-    const bool ready = ::read(handled[0], &byte, 1) == 1 && byte == 'r';
-    if (ready)
+    const bool started = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
+    ::close(ready[0]);
+    bool firstTaken = false;
+    if (started)
+    {
         ::kill(child, SIGTERM);
-    const bool firstTaken = ready && ::read(handled[0], &byte, 1) == 1 && byte == 'h';
-    if (firstTaken)
+        // The second only once the first was delivered: two pending at once are one.
+        for (int i = 0; i < 2000 && !(firstTaken = !signalPending(child, SIGTERM)); ++i)
+            ::usleep(5000);
         ::kill(child, SIGTERM);
-    ::close(handled[0]);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(firstTaken) << "status " << status;
+    ASSERT_TRUE(started && firstTaken) << "status " << status;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
