@@ -385,7 +385,12 @@ TEST_F(DocConverterSandbox, ATakenOverLibreOfficeGetsNothingMoreOfTheProgram)
                                  root + QStringLiteral("/work"));
     EXPECT_FALSE(flood.ok);
     EXPECT_TRUE(flood.html.endsWith(QStringLiteral("the last word"))) << flood.html.left(200).toStdString();
+#if !defined(__SANITIZE_ADDRESS__)
+    // (Under AddressSanitizer freed memory is held back in quarantine, so the peak says nothing.)
     EXPECT_LT(peakMemoryKb() - before, 100 * 1024);
+#else
+    (void)before;
+#endif
 }
 
 // Without a sandbox nothing runs: the conversion fails and says why, telling a missing
