@@ -286,34 +286,6 @@ QString DocConverter::probeVerdict(const QString& program, bool ran, const QStri
         .arg(program, reason);
 }
 
-QString DocConverter::sandboxProblem(const QString& program)
-{
-    const QFileInfo info(program);
-    if (program.isEmpty() || !info.isAbsolute() || !info.isExecutable() || info.isDir())
-        return sandboxMissing();
-    const QString path = info.absoluteFilePath();
-    if (knownWorking(path))
-        return {};
-    QProcess probe;
-    probe.setProgram(path);
-    probe.setArguments(probeArguments());
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.setProcessEnvironment(sandboxEnvironment());
-    bw::proc::PassStandardStreamsOnly(probe);
-    probe.start();
-    bool ran = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    if (probe.state() != QProcess::NotRunning)
-    {
-        probe.kill();
-        probe.waitForFinished(3000);
-        ran = false;
-    }
-    const QString verdict = probeVerdict(path, ran, QString::fromLocal8Bit(probe.readAll()));
-    if (verdict.isEmpty())
-        rememberWorking(path);
-    return verdict;
-}
-
 QStringList DocConverter::confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
                                       const QString& preload)
 {

@@ -49,12 +49,10 @@ public:
     // message saying so: LibreOffice never runs unconfined.
     void setSandboxProgram(const QString& program) { m_sandbox = program; }
     QString sandboxProgram() const { return m_sandbox; }
-    // Why the program makes no sandbox here (network and all cut off), in words for the
-    // operator and the administrator; empty when it does. A sandbox that worked is
-    // remembered per program and process; one that did not is tried again each time, so a
-    // repair needs no restart. (A conversion makes the same check without waiting.)
-    static QString sandboxProblem(const QString& program);
-    static bool sandboxWorks(const QString& program) { return sandboxProblem(program).isEmpty(); }
+    // Before its first run each conversion checks, without waiting, that the sandbox program
+    // makes its sandbox here (network and all cut off). A sandbox that worked is remembered
+    // per program and process; one that did not is tried again at the next conversion, so a
+    // repair needs no restart.
 
     // The library loaded into LibreOffice so that opening a named pipe never waits (see
     // src/platform/pipeguard): beside the program, or "" when it is not there.
@@ -104,7 +102,7 @@ private:
     void runProcess(const QString& program, const QStringList& arguments);
     // The conversion proper, once the sandbox is known to work.
     void convert();
-    // The check of sandboxProblem: the same confinement around a program that does nothing.
+    // The sandbox check: the same confinement around a program that does nothing.
     static QStringList probeArguments();
     // What bwrap and everything in the sandbox get of the program's environment.
     static QProcessEnvironment sandboxEnvironment();

@@ -1,6 +1,7 @@
 #include "platform/TWebBrowser.h"
 
 #include "platform/DocConverter.h"
+#include "platform/Modal.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
 #include "platform/core/RunFolders.h"
@@ -185,7 +186,17 @@ protected:
         // operator clicked or typed is opened.
         const bool outside = opensOutside(url);
         if (outside && (type == NavigationTypeLinkClicked || type == NavigationTypeTyped))
-            bw::proc::OpenInDesktop(url.toString(QUrl::FullyEncoded));
+        {
+            QString why;
+            if (!bw::proc::OpenInDesktop(url.toString(QUrl::FullyEncoded), &why))
+            {
+                // Said once the engine has unwound, not from inside its navigation.
+                QTimer::singleShot(0, this, [url, why] {
+                    bw::ShowMessage(QStringLiteral("Не удалось открыть адрес ") + url.toString() +
+                                    QStringLiteral(": ") + why);
+                });
+            }
+        }
         if (!isMainFrame)
             return !outside;
         const bool accepted = !outside && decide(url, type);

@@ -237,7 +237,6 @@ TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
     ASSERT_TRUE(QFile::copy(DocConverter::findPipeGuard(), guard));
     converter.setPipeGuard(guard);
     ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
-    ASSERT_TRUE(DocConverter::sandboxWorks(DocConverter::findSandbox()));
     for (const QString& path : {source, shortcut})
     {
         SCOPED_TRACE(path.toStdString());
@@ -422,7 +421,6 @@ TEST_F(DocConverterSandbox, WithoutASandboxNothingIsConverted)
         EXPECT_TRUE(refused.html.contains(QString::fromUtf8(words))) << words << "\n" << refused.html.toStdString();
     EXPECT_FALSE(refused.html.contains(QStringLiteral("не найдена"))) << refused.html.toStdString();
     EXPECT_TRUE(nothingRan()) << "LibreOffice ran";
-    EXPECT_FALSE(DocConverter::sandboxWorks(refusing));
 
     // A check that never ends is cut off at the time limit and said to be the sandbox's.
     const QString hanging = writeFile(root + QStringLiteral("/bin/hanging-bwrap"), "#!/bin/sh\nexec sleep 600\n", true);
@@ -442,7 +440,6 @@ TEST_F(DocConverterSandbox, WithoutASandboxNothingIsConverted)
     writeFile(refusing, "#!/bin/sh\nexec '" + QFile::encodeName(DocConverter::findSandbox()) + "' \"$@\"\n", true);
     const Result mended = convert(converter, source, root + QStringLiteral("/work"));
     EXPECT_TRUE(mended.ok) << mended.html.toStdString();
-    EXPECT_TRUE(DocConverter::sandboxWorks(refusing));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
 #include "support/LocalListener.h"
+#include "support/ModalScript.h"
 #include "support/StandIns.h"
 
 #include <QApplication>
@@ -1337,6 +1338,13 @@ TEST_F(WebBrowserControl, ProgramsItStartsHoldOnlyTheStandardStreams)
     const bw::test::DescriptorListing opener = bw::test::ReadDescriptorListing(opened);
     EXPECT_TRUE(opener.listed) << opened.toStdString();
     EXPECT_TRUE(opener.foreign.isEmpty()) << opened.toStdString();
+
+    // No opener on this desktop: the click is answered with the reason, not lost.
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("none"))));
+    bw::test::ModalScript script;
+    script.message(QStringLiteral("Не удалось открыть адрес mailto:editor@example.org"));
+    QTest::mouseClick(browser->WebView()->focusProxy(), Qt::LeftButton, {}, centreOf(*browser, "mail"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.Done(); }, kBoundMs));
 }
 
 // Documents that lie where downloads and attachments are saved, and odd names: a document
