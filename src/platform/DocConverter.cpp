@@ -9,184 +9,27 @@
 #include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
+#include <QThreadPool>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
+#include <atomic>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Just enough of an XML tree to move elements about and write the document back with every
-// blank of its text kept (names are kept as written, prefixes and all).
-struct XmlNode
-{
-    QXmlStreamReader::TokenType kind = QXmlStreamReader::StartElement;
-    QString name;  // element name, or the target of a processing instruction
-    QXmlStreamAttributes attributes;
-    QString text;  // characters, comment or processing-instruction data
-    XmlNode* parent = nullptr;
-    std::vector<std::unique_ptr<XmlNode>> children;
-};
-
-std::unique_ptr<XmlNode> readXml(const QByteArray& bytes)
-{
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-    auto root = std::make_unique<XmlNode>();
-    XmlNode* current = root.get();
-    while (!reader.atEnd())
-    {
-        switch (reader.readNext())
-        {
-        case QXmlStreamReader::StartElement:
-        {
-            auto node = std::make_unique<XmlNode>();
-            node->name = reader.qualifiedName().toString();
-            node->attributes = reader.attributes();
-            node->parent = current;
-            current->children.push_back(std::move(node));
-            current = current->children.back().get();
-            break;
-        }
-        case QXmlStreamReader::EndElement: current = current->parent; break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::Comment:
-        case QXmlStreamReader::ProcessingInstruction:
-        {
-            auto node = std::make_unique<XmlNode>();
-            node->kind = reader.tokenType();
-            node->name = reader.processingInstructionTarget().toString();
-            node->text = reader.tokenType() == QXmlStreamReader::ProcessingInstruction
-                             ? reader.processingInstructionData().toString()
-                             : reader.text().toString();
-            node->parent = current;
-            current->children.push_back(std::move(node));
-            break;
-        }
-        default: break;
-        }
-    }
-    if (reader.hasError())
-        return nullptr;
-    return root;
-}
-
-void writeNode(QXmlStreamWriter& writer, const XmlNode& node)
-{
-    switch (node.kind)
-    {
-    case QXmlStreamReader::StartElement:
-        writer.writeStartElement(node.name);
-        for (const QXmlStreamAttribute& attribute : node.attributes)
-            writer.writeAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-        for (const auto& child : node.children)
-            writeNode(writer, *child);
-        writer.writeEndElement();
-        break;
-    case QXmlStreamReader::Characters: writer.writeCharacters(node.text); break;
-    case QXmlStreamReader::Comment: writer.writeComment(node.text); break;
-    case QXmlStreamReader::ProcessingInstruction: writer.writeProcessingInstruction(node.name, node.text); break;
-    default: break;
-    }
-}
-
-void collect(XmlNode& node, std::vector<XmlNode*>& boxes)
-{
-    if (node.kind != QXmlStreamReader::StartElement)
-        return;
-    const bool shapeWithText =
-        node.name == QLatin1String("draw:custom-shape") &&
-        std::any_of(node.children.begin(), node.children.end(), [](const auto& child) {
-            return child->name == QLatin1String("text:p") || child->name == QLatin1String("text:list");
-        });
-    if (node.name == QLatin1String("draw:text-box") || shapeWithText)
-        boxes.push_back(&node);
-    for (const auto& child : node.children)
-        collect(*child, boxes);
-}
-
-bool isParagraph(const XmlNode& node)
-{
-    return node.name == QLatin1String("text:p") || node.name == QLatin1String("text:h");
-}
-
-// The text of one box goes just before the paragraph it is anchored in (or in place of the
-// frame when it stands in the body, anchored to the page): a Word table that text flows
-// around is anchored in the paragraph after it, so it comes back to its own place.
-void lift(XmlNode* box)
-{
-    const bool frame = box->name == QLatin1String("draw:text-box");
-    XmlNode* holder = frame ? box->parent : box;  // what stays or goes
-    if (!holder || !holder->parent)
-        return;
-    XmlNode* anchor = holder;
-    while (anchor->parent && !isParagraph(*anchor))
-        anchor = anchor->parent;
-    if (!anchor->parent || anchor->parent->kind != QXmlStreamReader::StartElement || anchor->parent->name.isEmpty())
-        anchor = holder;
-    XmlNode* host = anchor->parent;
-    if (!host)
-        return;
-
-    // Collect what moves first, then move it.
-    std::vector<std::unique_ptr<XmlNode>> moving;
-    auto& inside = box->children;
-    for (auto it = inside.begin(); it != inside.end();)
-    {
-        const XmlNode& child = **it;
-        if (frame || isParagraph(child) || child.name == QLatin1String("text:list"))
-        {
-            moving.push_back(std::move(*it));
-            it = inside.erase(it);
-        }
-        else
-            ++it;
-    }
-    auto at = std::find_if(host->children.begin(), host->children.end(),
-                           [anchor](const auto& child) { return child.get() == anchor; });
-    if (at == host->children.end())
-        return;
-    for (auto& node : moving)
-    {
-        node->parent = host;
-        at = host->children.insert(at, std::move(node));
-        ++at;
-    }
-    if (frame)
-    {
-        XmlNode* gone = holder;
-        auto& siblings = gone->parent->children;
-        siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                                    [gone](const auto& child) { return child.get() == gone; }));
-    }
-}
-
-// A frame or shape anchored at a character is anchored at its paragraph (see liftTextBoxes).
-void anchorAtParagraph(XmlNode& node)
-{
-    if (node.kind != QXmlStreamReader::StartElement)
-        return;
-    for (QXmlStreamAttribute& attribute : node.attributes)
-    {
-        if (attribute.qualifiedName() == QLatin1String("text:anchor-type") && attribute.value() == QLatin1String("char"))
-            attribute = QXmlStreamAttribute(attribute.qualifiedName().toString(), QStringLiteral("paragraph"));
-    }
-    for (const auto& child : node.children)
-        anchorAtParagraph(*child);
-}
-
-}  // namespace
-
 namespace bw {
+
+// What the worker shares with its converter: the converter lets go of it when cancelled or
+// destroyed, and the worker reports only to a converter that still holds it.
+struct DocConverter::Job
+{
+    QMutex mutex;
+    DocConverter* owner = nullptr;
+    std::atomic<bool> stop = false;
+};
 
 DocConverter::DocConverter(QObject* parent)
     : QObject(parent), m_program(findOffice()), m_sandbox(findSandbox()), m_pipeGuard(findPipeGuard())
@@ -498,9 +341,7 @@ QString DocConverter::written(const char* extension) const
 {
     // LibreOffice drops the input's last extension and adds its own; a name that is all
     // extension (".doc") it keeps whole (".doc.fodt").
-    const QStringList found = QDir(m_outDir).entryList({QStringLiteral("*.") + QLatin1String(extension)},
-                                                       QDir::Files | QDir::Hidden, QDir::Name);
-    return found.isEmpty() ? QString() : QDir(m_outDir).filePath(found.first());
+    return m_folder.find(QLatin1String(extension));
 }
 
 void DocConverter::runOffice(const QString& format, const QString& input)
@@ -549,6 +390,14 @@ void DocConverter::cancel()
 {
     ++m_run;
     m_timer.stop();
+    if (m_job)
+    {
+        // The worker finishes on its own, tells no one and leaves this converter alone.
+        const QMutexLocker lock(&m_job->mutex);
+        m_job->owner = nullptr;
+        m_job->stop = true;
+    }
+    m_job.reset();
     if (!m_process)
         return;
     m_process->disconnect(this);
@@ -589,9 +438,27 @@ void DocConverter::processFinished()
         return;
     }
     // soffice exits with 0 also when it could not read the source: only the file counts.
-    const QString expected = written(m_stage == Stage::ToFlat ? "fodt" : "html");
-    const QFileInfo file(expected);
-    if (!normalExit || expected.isEmpty() || file.size() == 0)
+    // What it left is read through the output folder, a regular file only.
+    QString why;
+    if (m_stage == Stage::ToFlat && !m_folder.open(m_outDir, &why))
+    {
+        m_timer.stop();
+        fail(why);
+        return;
+    }
+    const QString name = written(m_stage == Stage::ToFlat ? "fodt" : "html");
+    bw::convert::Opened file;
+    if (normalExit && !name.isEmpty())
+    {
+        file = bw::convert::OpenRegular(m_folder.fd(), name);
+        if (!file)
+        {
+            m_timer.stop();
+            fail(file.error);
+            return;
+        }
+    }
+    if (!file || file.size == 0)
     {
         m_timer.stop();
         QString error = tr("LibreOffice не смог преобразовать документ.");
@@ -601,89 +468,71 @@ void DocConverter::processFinished()
         fail(error);
         return;
     }
+    readBack(name, std::move(file));
+}
+
+void DocConverter::readBack(const QString& name, bw::convert::Opened file)
+{
+    // The time limit is LibreOffice's: it waits while the program reads.
+    m_timeLeftMs = m_timer.isActive() ? std::max(1, m_timer.remainingTime()) : m_timeoutMs;
+    m_timer.stop();
+    auto job = std::make_shared<Job>();
+    job->owner = this;
+    m_job = job;
+    const bool flat = m_stage == Stage::ToFlat;
+    // Everything the worker touches is its own: a descriptor of the folder, the file opened.
+    auto folder = std::make_shared<bw::convert::Descriptor>(m_folder.duplicate());
+    auto opened = std::make_shared<bw::convert::Opened>(std::move(file));
+    QThreadPool::globalInstance()->start([job, folder, opened, name, flat] {
+        bw::convert::Step step;
+        if (!folder->valid())
+            step.error = tr("Не удалось открыть временную папку преобразования.");
+        else if (flat)
+            step = bw::convert::LiftFlatXml(folder->get(), name, *opened, &job->stop);
+        else
+            step = bw::convert::FinishPage(folder->get(), name, *opened, &job->stop);
+        const QMutexLocker lock(&job->mutex);
+        if (DocConverter* owner = job->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, job, name, step] { owner->readBackFinished(job.get(), name, step); }, Qt::QueuedConnection);
+    });
+}
+
+void DocConverter::readBackFinished(Job* job, const QString& name, const bw::convert::Step& step)
+{
+    if (job != m_job.get())
+        return;
+    m_job.reset();
+    if (!step.ok)
+    {
+        fail(step.error);
+        return;
+    }
+    m_timer.start(m_timeLeftMs);
     if (m_stage == Stage::ToFlat)
     {
         // The document as LibreOffice holds it, with its text boxes in the text; then HTML.
-        // Written as LibreOffice wrote it when it cannot be read back.
-        m_flat = expected;
-        QFile flat(m_flat);
-        if (flat.open(QIODevice::ReadOnly))
-        {
-            const QByteArray lifted = liftTextBoxes(flat.readAll());
-            flat.close();
-            if (!lifted.isEmpty())
-                replaceFile(m_flat, lifted);
-        }
+        m_flat = name;
         m_stage = Stage::ToHtml;
         // The second run reads the flat XML: a document bound alone from a shared folder
         // is not bound again, so swapping it for a link meanwhile shows that run nothing.
         m_readOnly.removeAll(m_document);
-        runOffice(QStringLiteral("html"), m_flat);
+        runOffice(QStringLiteral("html"), QDir(m_outDir).filePath(m_flat));
         return;
     }
     m_timer.stop();
-    // Shown as LibreOffice wrote it when the style sheet cannot be added.
-    QFile html(expected);
-    if (html.open(QIODevice::ReadOnly))
-    {
-        const QByteArray whole = showWhole(html.readAll());
-        html.close();
-        replaceFile(expected, whole);
-    }
-    QFile::remove(m_flat);
-    Q_EMIT finished(true, expected, QString());
+    m_folder.remove(m_flat);
+    // The page shown is the file written here, never one LibreOffice left.
+    Q_EMIT finished(true, QDir(m_outDir).filePath(name), QString());
 }
 
 void DocConverter::replaceFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-        out.commit();
-}
-
-QByteArray DocConverter::showWhole(const QByteArray& html)
-{
-    static const QByteArray sheet =
-        "<style type=\"text/css\">\n"
-        "\t[style*=\"position: absolute\"], [style*=\"position:absolute\"], [style*=\"position: fixed\"],\n"
-        "\t[style*=\"position:fixed\"] { position: static !important; display: block !important;\n"
-        "\t\theight: auto !important; }\n"
-        "\tdiv, span, p, table, tbody, tr, td, th { max-height: none !important; overflow: visible !important; }\n"
-        "\tdiv, span, p { height: auto !important; }\n"
-        "</style>\n";
-    // After LibreOffice's own style sheet, so ours wins where both speak.
-    qsizetype at = html.indexOf("</head>");
-    if (at < 0)
-        at = html.indexOf("</HEAD>");
-    if (at < 0)
-        return sheet + html;
-    QByteArray whole = html;
-    whole.insert(at, sheet);
-    return whole;
-}
-
-QByteArray DocConverter::liftTextBoxes(const QByteArray& flatXml)
-{
-    const std::unique_ptr<XmlNode> root = readXml(flatXml);
-    if (!root)
-        return {};
-    std::vector<XmlNode*> boxes;
-    for (const auto& child : root->children)
-        collect(*child, boxes);
-    // In document order: a box inside a box has moved out with its paragraph before its
-    // own turn comes.
-    for (XmlNode* box : boxes)
-        lift(box);
-    for (const auto& child : root->children)
-        anchorAtParagraph(*child);
-
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
-    writer.writeStartDocument();
-    for (const auto& child : root->children)
-        writeNode(writer, *child);
-    writer.writeEndDocument();
-    return out;
+    bw::convert::OutputFolder folder;
+    if (folder.open(QFileInfo(path).path(), nullptr))
+        bw::convert::WriteInPlaceOf(
+            folder.fd(), QFileInfo(path).fileName(),
+            [&bytes](QIODevice& out, QString*) { return out.write(bytes) == bytes.size(); }, nullptr);
 }
 
 void DocConverter::timedOut()

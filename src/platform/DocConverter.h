@@ -15,11 +15,15 @@
 // converted: the conversion fails with a message saying so.
 #pragma once
 
+#include "platform/core/ConverterOutput.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 namespace bw {
 
@@ -67,24 +71,7 @@ public:
     void start(const QString& sourcePath, const QString& outDir, const QString& profileDir);
     // Kills a running conversion (and every process it started); finished() is not sent.
     void cancel();
-    bool isRunning() const { return m_process != nullptr; }
-
-    // The converted page with a style sheet of ours that keeps all of its text in view:
-    // LibreOffice writes frames (a Word table that text flows around, a text box) as
-    // absolutely placed boxes with a white background, each at its paragraph's place, so
-    // a later frame covers the lower rows of an earlier table; fixed heights and hidden
-    // overflow clip what does not fit. Every frame goes into the flow of the text and
-    // grows with what it holds. Applied to every successful conversion.
-    static QByteArray showWhole(const QByteArray& html);
-
-    // A flat XML document (.fodt) with the content of every text box (a frame's or a
-    // drawing shape's text) moved out of it: just before the paragraph the box is anchored
-    // in, in its order; a text frame goes, a shape keeps its drawing. What stays (a picture,
-    // a shape's drawing) and was anchored at a character is anchored at its paragraph:
-    // LibreOffice writes such a frame into the HTML one character after its anchor, in
-    // the middle of a word ("А<img>бзац" shows and copies as "А бзац"). Empty when the
-    // text is not well-formed XML.
-    static QByteArray liftTextBoxes(const QByteArray& flatXml);
+    bool isRunning() const { return m_process != nullptr || m_job != nullptr; }
 
 Q_SIGNALS:
     // ok: htmlPath names the converted page. Otherwise error says why, in words for the
@@ -115,14 +102,21 @@ private:
     // What of the document's folder the sandbox shows: all of it, or for a folder that many
     // programs share the document and its own picture folder only.
     QStringList documentView(const QString& source) const;
-    // The file LibreOffice wrote into the output folder with the given extension, or "".
+    // The name of the file LibreOffice wrote into the output folder with the given
+    // extension, or "".
     QString written(const char* extension) const;
     // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
     static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
                                    const QString& preload = {});
+    // Writes a new file of ours in place of path (a link there is replaced, not followed).
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void keepOutputTail();
     void processFinished();
+    // What a run left, read back on a worker thread (see core/ConverterOutput): the flat
+    // XML rewritten, or the page given its style sheet. The window never waits for it.
+    struct Job;
+    void readBack(const QString& name, bw::convert::Opened file);
+    void readBackFinished(Job* job, const QString& name, const bw::convert::Step& step);
     void timedOut();
     void fail(const QString& error);
     void killProcess();
@@ -144,7 +138,10 @@ private:
     QString m_outDir;
     QString m_profileDir;
     Stage m_stage = Stage::ToFlat;
-    QString m_flat;      // the flat XML the first run wrote
+    QString m_flat;      // the name of the flat XML the first run wrote
+    bw::convert::OutputFolder m_folder;  // the output folder, opened once LibreOffice first wrote into it
+    std::shared_ptr<Job> m_job;          // the read-back under way
+    int m_timeLeftMs = 0;                // of the time limit, while the read-back runs
     QString m_document;  // the document, links followed
 };
 

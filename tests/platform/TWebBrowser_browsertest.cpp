@@ -1050,7 +1050,7 @@ TEST_F(WebBrowserControl, ConvertedFramesNoLongerCoverTheRowsOfATable)
         frame("Frame1", row("lake1", "Озеро") + row("lake2", "Щучье") + row("lake3", "Лесное")) +
         "<p id=\"after\" class=\"western\">Таблица 2</p>\n" + frame("Frame2", row("river", "Быстрая")) +
         "</body>\n</html>\n";
-    const QByteArray whole = bw::DocConverter::showWhole(converted);
+    const QByteArray whole = bw::convert::ShowWhole(converted);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

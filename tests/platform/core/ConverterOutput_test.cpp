@@ -1,0 +1,371 @@
+// What LibreOffice hands back: read only as regular files of its output folder, written
+// back as new files of ours, the flat XML rewritten as a stream (text boxes into the text,
+// frames anchored at a character moved to their paragraph) however deep it nests, and the
+// page given a style sheet that hides nothing.
+#include "platform/core/ConverterOutput.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace bw::convert;
+
+namespace {
+
+QByteArray flat(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+           "<office:body>\n  <office:text>\n" +
+           body + "\n  </office:text>\n</office:body>\n</office:document>\n";
+}
+
+// The part between <office:text> and </office:text>, as written.
+QByteArray bodyOf(const QByteArray& document)
+{
+    const qsizetype from = document.indexOf("<office:text>");
+    const qsizetype to = document.indexOf("</office:text>");
+    if (from < 0 || to < 0)
+        return "(no body)";
+    return document.mid(from + 13, to - from - 13).trimmed();
+}
+
+TEST(ConverterOutputTextBoxes, TheirContentComesJustBeforeTheParagraphTheyAreAnchoredIn)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray body;
+        QByteArray lifted;
+    };
+    const Case cases[] = {
+        {"a text frame with a table, in a paragraph",
+         "<text:p>До <draw:frame draw:name=\"Frame1\" svg:height=\"1cm\"><draw:text-box>"
+         "<text:p>Таблица 1</text:p><table:table><table:table-row><table:table-cell><text:p>Лесное</text:p>"
+         "</table:table-cell></table:table-row></table:table></draw:text-box></draw:frame>после</text:p>"
+         "<text:p>Дальше</text:p>",
+         "<text:p>Таблица 1</text:p><table:table><table:table-row><table:table-cell><text:p>Лесное</text:p>"
+         "</table:table-cell></table:table-row></table:table><text:p>До после</text:p><text:p>Дальше</text:p>"},
+        {"blanks between spans stay",
+         "<text:p><text:span>a</text:span> <text:span>b</text:span><draw:frame><draw:text-box>"
+         "<text:p><text:span>c</text:span> <text:span>d</text:span></text:p></draw:text-box></draw:frame></text:p>",
+         "<text:p><text:span>c</text:span> <text:span>d</text:span></text:p><text:p><text:span>a</text:span> "
+         "<text:span>b</text:span></text:p>"},
+        {"a box in a box comes out before the outer box's text",
+         "<text:p>A<draw:frame><draw:text-box><text:p>B<draw:frame><draw:text-box><text:p>C</text:p>"
+         "</draw:text-box></draw:frame></text:p></draw:text-box></draw:frame></text:p>",
+         "<text:p>C</text:p><text:p>B</text:p><text:p>A</text:p>"},
+        {"a frame anchored to the page stands in the body",
+         "<draw:frame><draw:text-box><text:p>На странице</text:p></draw:text-box></draw:frame><text:p>Текст</text:p>",
+         "<text:p>На странице</text:p><text:p>Текст</text:p>"},
+        {"a shape keeps its drawing, its text leaves",
+         "<text:p>X<draw:custom-shape><text:p>Подпись</text:p><draw:enhanced-geometry draw:type=\"rect\"/>"
+         "</draw:custom-shape></text:p>",
+         "<text:p>Подпись</text:p>"
+         "<text:p>X<draw:custom-shape><draw:enhanced-geometry draw:type=\"rect\"/></draw:custom-shape></text:p>"},
+        {"a shape on the page has its text just before it",
+         "<draw:custom-shape><text:p>Подпись</text:p><draw:enhanced-geometry/></draw:custom-shape>",
+         "<text:p>Подпись</text:p><draw:custom-shape><draw:enhanced-geometry/></draw:custom-shape>"},
+        {"a box in a table cell comes out before the cell's paragraph, inside the cell",
+         "<table:table><table:table-row><table:table-cell><text:p>Ячейка<draw:frame><draw:text-box>"
+         "<text:p>Врезка</text:p></draw:text-box></draw:frame></text:p></table:table-cell></table:table-row>"
+         "</table:table>",
+         "<table:table><table:table-row><table:table-cell><text:p>Врезка</text:p><text:p>Ячейка</text:p>"
+         "</table:table-cell></table:table-row></table:table>"},
+        {"a frame with a picture stays",
+         "<text:p><draw:frame><draw:image xlink:href=\"a.png\"/></draw:frame></text:p>",
+         "<text:p><draw:frame><draw:image xlink:href=\"a.png\"/></draw:frame></text:p>"},
+        // LibreOffice would write these one character late, inside the paragraph's first word.
+        {"a picture and a shape anchored at a character are anchored at their paragraph",
+         "<text:p>Абзац<draw:frame text:anchor-type=\"char\"><draw:image xlink:href=\"a.png\"/></draw:frame>"
+         " с картинкой<draw:custom-shape text:anchor-type=\"char\"><text:p>Подпись</text:p></draw:custom-shape></text:p>",
+         "<text:p>Подпись</text:p><text:p>Абзац<draw:frame text:anchor-type=\"paragraph\"><draw:image "
+         "xlink:href=\"a.png\"/></draw:frame> с картинкой<draw:custom-shape text:anchor-type=\"paragraph\"/>"
+         "</text:p>"},
+        {"a picture in the line and one on the page keep their anchors",
+         "<text:p>Формула <draw:frame text:anchor-type=\"as-char\"><draw:image xlink:href=\"f.png\"/></draw:frame>"
+         "</text:p><draw:frame text:anchor-type=\"page\"><draw:image xlink:href=\"p.png\"/></draw:frame>",
+         "<text:p>Формула <draw:frame text:anchor-type=\"as-char\"><draw:image xlink:href=\"f.png\"/></draw:frame>"
+         "</text:p><draw:frame text:anchor-type=\"page\"><draw:image xlink:href=\"p.png\"/></draw:frame>"},
+        {"markup in text and attributes stays escaped, comments stay",
+         "<text:p text:style-name=\"a&amp;b &quot;c&quot; &lt;d&gt;\">x &lt; y &amp;&amp; z &gt; 0<!-- note --></text:p>",
+         "<text:p text:style-name=\"a&amp;b &quot;c&quot; &lt;d&gt;\">x &lt; y &amp;&amp; z &gt; 0<!-- note --></text:p>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QByteArray out = LiftTextBoxes(flat(c.body));
+        EXPECT_EQ(bodyOf(out).toStdString(), c.lifted.toStdString());
+        EXPECT_TRUE(out.contains("xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""));
+        // What is written reads back as the same document.
+        EXPECT_EQ(bodyOf(LiftTextBoxes(out)).toStdString(), c.lifted.toStdString());
+    }
+    for (const QByteArray broken : {QByteArray("<office:document><text:p>"), QByteArray("<a></b>"), QByteArray()})
+        EXPECT_TRUE(LiftTextBoxes(broken).isEmpty()) << broken.toStdString();
+}
+
+// Nesting takes no stack: a document nested 100,000 levels deep (of paragraphs, of other
+// elements, of boxes in boxes) is rewritten whole.
+TEST(ConverterOutputTextBoxes, DepthTakesNoStack)
+{
+    constexpr int kDepth = 100000;
+    struct Case
+    {
+        const char* what;
+        QByteArray open, close, inner;
+    };
+    const Case cases[] = {
+        {"paragraphs in paragraphs", "<text:p>", "</text:p>", "x"},
+        {"spans in spans", "<text:span>", "</text:span>", "x"},
+        {"boxes in boxes", "<text:p>p<draw:frame><draw:text-box>", "</draw:text-box></draw:frame></text:p>",
+         "<text:p>x</text:p>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QByteArray body = c.open.repeated(kDepth) + c.inner + c.close.repeated(kDepth);
+        const QByteArray out = LiftTextBoxes(flat(body));
+        ASSERT_FALSE(out.isEmpty());
+        if (QByteArray(c.what) == "boxes in boxes")
+        {
+            // The innermost box first, then each outer box's paragraph, frames gone.
+            EXPECT_EQ(bodyOf(out), "<text:p>x</text:p>" + QByteArray("<text:p>p</text:p>").repeated(kDepth));
+        }
+        else
+            EXPECT_EQ(bodyOf(out), body);
+    }
+}
+
+// Only one paragraph (with what moves before it) is held at a time: a document larger than
+// the limit goes through, a single paragraph larger than it does not, and a stop cuts the
+// rewrite short.
+TEST(ConverterOutputTextBoxes, HoldsOneParagraphAtATime)
+{
+    const QByteArray picture(64 * 1024, 'A');
+    const QByteArray paragraph = "<text:p>x<draw:frame><draw:image><office:binary-data>" + picture +
+                                 "</office:binary-data></draw:image></draw:frame></text:p>";
+    const auto run = [](const QByteArray& document, qint64 limit, const std::atomic<bool>* stop = nullptr) {
+        QBuffer in;
+        in.setData(document);
+        in.open(QIODevice::ReadOnly);
+        QByteArray written;
+        QBuffer out(&written);
+        out.open(QIODevice::WriteOnly);
+        QString error;
+        const bool ok = LiftTextBoxes(in, out, &error, stop, limit);
+        return std::make_pair(ok, error);
+    };
+    const QByteArray many = flat(paragraph.repeated(40));  // 2.5 MB in all
+    EXPECT_TRUE(run(many, 256 * 1024).first);
+    const auto tooLarge = run(flat("<text:p>" + paragraph.repeated(8) + "</text:p>"), 256 * 1024);
+    EXPECT_FALSE(tooLarge.first);
+    EXPECT_TRUE(tooLarge.second.contains(QStringLiteral("Абзац"))) << tooLarge.second.toStdString();
+    const std::atomic<bool> stop{true};
+    const auto stopped = run(many, kHeldLimit, &stop);
+    EXPECT_FALSE(stopped.first);
+    EXPECT_TRUE(stopped.second.contains(QStringLiteral("прервано"))) << stopped.second.toStdString();
+}
+
+TEST(ConverterOutputStyleSheet, ComesAfterLibreOfficesOwnOrFirstWithoutAHead)
+{
+    const QByteArray page = "<html><head><style>p { margin: 0 }</style></head><body><p>x</p></body></html>";
+    const QByteArray whole = ShowWhole(page);
+    const qsizetype ours = whole.indexOf("position: static !important");
+    EXPECT_GT(ours, whole.indexOf("p { margin: 0 }"));
+    EXPECT_LT(ours, whole.indexOf("</head>"));
+    EXPECT_TRUE(whole.endsWith("<body><p>x</p></body></html>"));
+    const QByteArray bare = ShowWhole("<p>x</p>");
+    EXPECT_TRUE(bare.startsWith("<style")) << bare.toStdString();
+    EXPECT_TRUE(bare.endsWith("<p>x</p>"));
+    // Read in chunks: a head's end cut by a chunk's end is found, and the first one counts.
+    for (const qsizetype at : {(1 << 20) - 3, (1 << 20), (3 << 20) + 1})
+    {
+        SCOPED_TRACE(at);
+        const QByteArray large = QByteArray(at, 'x') + "</HEAD>" + QByteArray(100, 'y') + "</head>" + "tail";
+        const QByteArray shown = ShowWhole(large);
+        EXPECT_EQ(shown.size(), large.size() + ShowWhole(QByteArray()).size());
+        EXPECT_EQ(shown.indexOf("<style"), at + 7 + 100) << "lower case wins, as LibreOffice writes it";
+        EXPECT_TRUE(shown.endsWith("</head>tail"));
+    }
+}
+
+// --- The output folder.
+
+class ConverterOutputFolder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/out")));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/home")));
+        delivered = root + QStringLiteral("/home/delivered.xml");
+        write(delivered, kDelivered);
+        ASSERT_EQ(::chmod(QFile::encodeName(delivered).constData(), 0600), 0);
+        QString error;
+        ASSERT_TRUE(folder.open(root + QStringLiteral("/out"), &error)) << error.toStdString();
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    QString out(const char* name) const { return root + QStringLiteral("/out/") + QLatin1String(name); }
+    void link(const QString& target, const char* name)
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(out(name)).constData()), 0);
+    }
+
+    static inline const QByteArray kDelivered =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE x>\n<x>\xc4\xee\xf1\xf2\xe0\xe2\xea\xe0</x>\n";
+    QTemporaryDir dir;
+    QString root;
+    QString delivered;  // a file of the operator's outside the folder
+    OutputFolder folder;
+};
+
+TEST_F(ConverterOutputFolder, OnlyRegularFilesOfTheFolderAreRead)
+{
+    write(out("plain.fodt"), "<x/>");
+    link(delivered, "outside.fodt");
+    link(QStringLiteral("plain.fodt"), "inside.fodt");
+    link(root + QStringLiteral("/home/missing.xml"), "dangling.fodt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(out("pipe.fodt")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(out("folder.fodt")));
+    struct Case
+    {
+        const char* name;
+        const char* refusal;  // nullptr: read
+    };
+    const Case cases[] = {
+        {"plain.fodt", nullptr},
+        {"outside.fodt", "ссылку"},
+        {"inside.fodt", "ссылку"},  // even one that stays inside
+        {"dangling.fodt", "ссылку"},
+        {"pipe.fodt", "именованный канал"},  // and opening it does not wait for a writer
+        {"folder.fodt", "папку"},
+        {"../home/delivered.xml", "Не удалось прочитать"},
+        {"missing.fodt", "Не удалось прочитать"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Opened opened = OpenRegular(folder.fd(), QString::fromUtf8(c.name));
+        if (!c.refusal)
+        {
+            ASSERT_TRUE(opened) << opened.error.toStdString();
+            EXPECT_EQ(opened.size, 4);
+            char bytes[8] = {};
+            EXPECT_EQ(::read(opened.fd.get(), bytes, sizeof bytes), 4);
+            EXPECT_STREQ(bytes, "<x/>");
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(opened.error.contains(QString::fromUtf8(c.refusal))) << opened.error.toStdString();
+        if (QByteArray(c.name) != "../home/delivered.xml" && QByteArray(c.name) != "missing.fodt")
+            EXPECT_TRUE(opened.error.contains(QString::fromUtf8(c.name))) << opened.error.toStdString();
+    }
+    // A file over the limit is not read; one at it is.
+    EXPECT_TRUE(OpenRegular(folder.fd(), QStringLiteral("plain.fodt"), 4));
+    const Opened large = OpenRegular(folder.fd(), QStringLiteral("plain.fodt"), 3);
+    EXPECT_FALSE(large);
+    EXPECT_TRUE(large.error.contains(QStringLiteral("больше"))) << large.error.toStdString();
+    EXPECT_EQ(read(delivered), kDelivered);
+
+    // Found by extension whatever they are; the first by name.
+    EXPECT_EQ(folder.find(QStringLiteral("fodt")), QStringLiteral("dangling.fodt"));
+    EXPECT_EQ(folder.find(QStringLiteral("html")), QString());
+}
+
+TEST_F(ConverterOutputFolder, WhatIsWrittenBackIsANewFileOfOurs)
+{
+    // A link in place of the file: replaced by a file of ours, its target untouched.
+    link(delivered, "page.html");
+    QString error;
+    ASSERT_TRUE(WriteInPlaceOf(
+        folder.fd(), QStringLiteral("page.html"),
+        [](QIODevice& out, QString*) { return out.write("ours") == 4; }, &error))
+        << error.toStdString();
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(out("page.html")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read(out("page.html")), "ours");
+    EXPECT_EQ(read(delivered), kDelivered);
+
+    // A failure leaves the name as it was and nothing beside it.
+    write(out("kept.html"), "LibreOffice's");
+    EXPECT_FALSE(WriteInPlaceOf(
+        folder.fd(), QStringLiteral("kept.html"),
+        [](QIODevice& out, QString* why) {
+            out.write("half");
+            *why = QStringLiteral("no more room");
+            return false;
+        },
+        &error));
+    EXPECT_EQ(error, QStringLiteral("no more room"));
+    EXPECT_EQ(read(out("kept.html")), "LibreOffice's");
+    EXPECT_EQ(QDir(root + QStringLiteral("/out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("kept.html"), QStringLiteral("page.html")}));
+
+    // The folder itself is opened without following a link.
+    ASSERT_EQ(::symlink("out", QFile::encodeName(root + QStringLiteral("/linked")).constData()), 0);
+    OutputFolder linked;
+    EXPECT_FALSE(linked.open(root + QStringLiteral("/linked"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("временную папку"))) << error.toStdString();
+}
+
+TEST_F(ConverterOutputFolder, StepsRewriteTheFilesLibreOfficeWrote)
+{
+    write(out("doc.fodt"), flat("<text:p>A<draw:frame><draw:text-box><text:p>B</text:p></draw:text-box></draw:frame></text:p>"));
+    Opened opened = OpenRegular(folder.fd(), QStringLiteral("doc.fodt"));
+    ASSERT_TRUE(opened);
+    Step step = LiftFlatXml(folder.fd(), QStringLiteral("doc.fodt"), opened);
+    ASSERT_TRUE(step.ok) << step.error.toStdString();
+    EXPECT_EQ(bodyOf(read(out("doc.fodt"))), "<text:p>B</text:p><text:p>A</text:p>");
+
+    // What cannot be read back as XML goes on as LibreOffice wrote it.
+    write(out("odd.fodt"), "not xml");
+    opened = OpenRegular(folder.fd(), QStringLiteral("odd.fodt"));
+    ASSERT_TRUE(opened);
+    step = LiftFlatXml(folder.fd(), QStringLiteral("odd.fodt"), opened);
+    EXPECT_TRUE(step.ok) << step.error.toStdString();
+    EXPECT_EQ(read(out("odd.fodt")), "not xml");
+
+    write(out("doc.html"), "<html><head></head><body>x</body></html>");
+    opened = OpenRegular(folder.fd(), QStringLiteral("doc.html"));
+    ASSERT_TRUE(opened);
+    step = FinishPage(folder.fd(), QStringLiteral("doc.html"), opened);
+    ASSERT_TRUE(step.ok) << step.error.toStdString();
+    EXPECT_TRUE(read(out("doc.html")).contains("position: static !important"));
+
+    // The folder gone meanwhile (the program terminated): the step fails, nothing more.
+    write(out("late.html"), "<p>x</p>");
+    opened = OpenRegular(folder.fd(), QStringLiteral("late.html"));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QDir(root + QStringLiteral("/out")).removeRecursively());
+    step = FinishPage(folder.fd(), QStringLiteral("late.html"), opened);
+    EXPECT_FALSE(step.ok);
+    EXPECT_TRUE(step.error.contains(QStringLiteral("Не удалось записать"))) << step.error.toStdString();
+}
+
+}  // namespace
