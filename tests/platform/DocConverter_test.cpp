@@ -15,12 +15,15 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -344,6 +347,168 @@ TEST_F(DocConverterSandbox, WithoutASandboxNothingIsConverted)
     writeFile(refusing, "#!/bin/sh\nexec '" + QFile::encodeName(DocConverter::findSandbox()) + "' \"$@\"\n", true);
     const Result mended = convert(converter, source, root + QStringLiteral("/work"));
     EXPECT_TRUE(mended.ok) << mended.html.toStdString();
+}
+
+// --- What LibreOffice hands back. A stand-in taken over by a document leaves in its output
+// folder what its document's name asks for.
+
+class DocConverterOutput : public DocConverterSandbox
+{
+protected:
+    void SetUp() override
+    {
+        DocConverterSandbox::SetUp();
+        // The operator's files, in no folder the sandbox sees.
+        delivered = writeFile(root + QStringLiteral("/home/delivered.xml"), kDelivered);
+        bashrc = writeFile(root + QStringLiteral("/home/.bashrc"), kBashrc);
+        for (const QString& path : {delivered, bashrc})
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        const QString script =
+            bw::test::StandInOfficeHead() +
+            QStringLiteral(
+                "flat() { printf '%s' '<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+                "xmlns:office=\"o\" xmlns:text=\"t\" xmlns:draw=\"d\"><office:body><office:text>'; }\n"
+                "end() { printf '%s' '</office:text></office:body></office:document>'; }\n"
+                "box='<text:p>Абзац<draw:frame><draw:text-box><text:p>Врезка</text:p></draw:text-box></draw:frame></text:p>'\n"
+                "if [ \"$ext\" = html ]; then\n"
+                "  case \"$name\" in\n"
+                "    html-link) ln -s '%2' \"$out/$name.html\" ;;\n"
+                "    html-pipe) mkfifo \"$out/$name.html\" ;;\n"
+                "    *) { echo '<html><head></head><body>'\n"
+                "         echo \"photos $(grep -o '<office:binary-data>' \"$1\" | wc -l)\"\n"
+                "         echo \"bytes $(wc -c < \"$1\")\"\n"
+                "         grep -o 'Врезка</text:p><text:p>Абзац' \"$1\" | head -1\n"
+                "         echo '</body></html>'; } > \"$out/$name.html\" ;;\n"
+                "  esac\n"
+                "  exit 0\n"
+                "fi\n"
+                "case \"$name\" in\n"
+                "  fodt-link) ln -s '%1' \"$out/$name.fodt\" ;;\n"
+                "  fodt-pipe) mkfifo \"$out/$name.fodt\" ;;\n"
+                "  fodt-folder) mkdir \"$out/$name.fodt\" ;;\n"
+                "  deep) { flat; yes '<text:p>' | head -n 100000 | tr -d '\\n'; echo x;\n"
+                "          yes '</text:p>' | head -n 100000 | tr -d '\\n'; end; } > \"$out/$name.fodt\" ;;\n"
+                "  photos) { flat; echo \"$box\"; for i in $(seq 20); do\n"
+                "            printf '<text:p><draw:frame><draw:image><office:binary-data>'\n"
+                "            head -c 3900000 /dev/urandom | base64 -w 0\n"
+                "            printf '</office:binary-data></draw:image></draw:frame></text:p>'\n"
+                "          done; end; } > \"$out/$name.fodt\" ;;\n"
+                "  *) { flat; echo \"$box\"; end; } > \"$out/$name.fodt\" ;;\n"
+                "esac\n")
+                .arg(delivered, bashrc);
+        writeFile(root + QStringLiteral("/bin/soffice"), script.toUtf8(), true);
+    }
+
+    Result convertNamed(const char* name)
+    {
+        return convert(converter, writeFile(root + QStringLiteral("/doc/") + QLatin1String(name) + QStringLiteral(".rtf"),
+                                            "{\\rtf1 x}"),
+                       root + QStringLiteral("/work"));
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+
+    static inline const QByteArray kDelivered =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE delivery>\n<delivery>\xc4\xee\xf1\xf2\xe0\xe2\xea\xe0"
+        "</delivery>\n";
+    static inline const QByteArray kBashrc = "export SECRET_OF_THE_OPERATOR=1\n";
+    QString delivered;
+    QString bashrc;
+};
+
+// A link, a pipe or a folder in place of what a run wrote fails the conversion with a
+// message; the files a link names stay as they were and show nowhere. A pipe never holds
+// the conversion up. What LibreOffice wrote as it should still converts.
+TEST_F(DocConverterOutput, OnlyRegularFilesOfTheOutputFolderAreTakenIn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* what;  // in the message
+    };
+    const Case cases[] = {
+        {"fodt-link", "ссылку"}, {"html-link", "ссылку"},           {"fodt-pipe", "именованный канал"},
+        {"html-pipe", "именованный канал"}, {"fodt-folder", "папку"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result result = convertNamed(c.name);
+        EXPECT_FALSE(result.ok);
+        const std::string message = result.html.toStdString();
+        EXPECT_TRUE(result.html.contains(QStringLiteral("нельзя показать безопасно"))) << message;
+        EXPECT_TRUE(result.html.contains(QString::fromUtf8(c.what))) << message;
+        EXPECT_FALSE(result.html.contains(QStringLiteral("SECRET")) || result.html.contains(QStringLiteral("delivery")))
+            << message;
+        EXPECT_EQ(bytesOf(delivered), kDelivered);
+        EXPECT_EQ(bytesOf(bashrc), kBashrc);
+    }
+    for (const QString& path : {delivered, bashrc})
+    {
+        QFileInfo info(path);
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    }
+
+    const Result plain = convertNamed("plain");
+    ASSERT_TRUE(plain.ok) << plain.html.toStdString();
+    EXPECT_TRUE(plain.html.contains(QStringLiteral("Врезка</text:p><text:p>Абзац"))) << plain.html.toStdString();
+    EXPECT_TRUE(plain.html.contains(QStringLiteral("position: static !important")));
+}
+
+// Nesting without end is read without a stack; a document of twenty photos of 5 MB each
+// (in base64 in the flat XML, as LibreOffice writes them) converts and shows.
+TEST_F(DocConverterOutput, DeepAndLargeFlatXmlConverts)
+{
+    const Result deep = convertNamed("deep");
+    ASSERT_TRUE(deep.ok) << deep.html.toStdString();
+    EXPECT_TRUE(deep.html.contains(QStringLiteral("bytes "))) << deep.html.toStdString();
+
+    const Result photos = convertNamed("photos");
+    ASSERT_TRUE(photos.ok) << photos.html.toStdString();
+    EXPECT_TRUE(photos.html.contains(QStringLiteral("photos 20"))) << photos.html.toStdString();
+    // Rewritten, the text box's text before its paragraph.
+    EXPECT_TRUE(photos.html.contains(QStringLiteral("Врезка</text:p><text:p>Абзац"))) << photos.html.toStdString();
+}
+
+// The read-back runs on a worker: a conversion stopped or a converter destroyed meanwhile,
+// its folder removed under it (as at termination), ends nothing but the worker's work.
+TEST_F(DocConverterOutput, StoppingWhileReadingBackIsSafe)
+{
+    const QString work = root + QStringLiteral("/work");
+    const QString document = writeFile(root + QStringLiteral("/doc/photos.rtf"), "{\\rtf1 x}");
+    // The worker's new file appears while it writes.
+    const auto readingBack = [&] {
+        return !QDir(work + QStringLiteral("/out")).entryList({QStringLiteral(".bw-*")}, QDir::Files | QDir::Hidden).isEmpty();
+    };
+    for (const char* how : {"cancel", "destroy", "remove the folder, then destroy"})
+    {
+        SCOPED_TRACE(how);
+        auto running = std::make_unique<DocConverter>();
+        running->setProgram(converter.program());
+        QSignalSpy finished(running.get(), &DocConverter::finished);
+        running->start(document, work + QStringLiteral("/out"), work + QStringLiteral("/profile"));
+        ASSERT_TRUE(QTest::qWaitFor(readingBack, 30000)) << "the read-back never began";
+        if (QByteArray(how) == "cancel")
+        {
+            running->cancel();
+            EXPECT_FALSE(running->isRunning());
+            QTest::qWait(500);
+            EXPECT_EQ(finished.count(), 0);
+        }
+        else
+        {
+            if (QByteArray(how) != "destroy")
+                ASSERT_TRUE(QDir(work).removeRecursively());
+            running.reset();
+            QTest::qWait(500);
+        }
+    }
+    // The worker left its work unfinished; the next conversion goes as usual.
+    const Result after = convertNamed("plain");
+    EXPECT_TRUE(after.ok) << after.html.toStdString();
 }
 
 }  // namespace

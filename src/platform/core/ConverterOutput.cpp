@@ -133,17 +133,25 @@ QString OutputFolder::find(const QString& extension) const
         return {};
     }
     const QByteArray suffix = '.' + QFile::encodeName(extension);
+    // A folder counts only where nothing else does: one left by an earlier run (its
+    // clearing removes files) would otherwise stand in for every later one's output.
     QByteArray first;
+    QByteArray firstFolder;
     while (const dirent* entry = ::readdir(dir))
     {
         const QByteArray name(entry->d_name);
         if (name == "." || name == ".." || !name.endsWith(suffix))
             continue;
-        if (first.isEmpty() || name < first)
-            first = name;
+        struct stat st;
+        const bool folder = entry->d_type == DT_DIR ||
+                            (entry->d_type == DT_UNKNOWN && ::fstatat(m_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISDIR(st.st_mode));
+        QByteArray& kept = folder ? firstFolder : first;
+        if (kept.isEmpty() || name < kept)
+            kept = name;
     }
     ::closedir(dir);
-    return QFile::decodeName(first);
+    return QFile::decodeName(first.isEmpty() ? firstFolder : first);
 }
 
 bool OutputFolder::remove(const QString& name) const

@@ -69,8 +69,9 @@ public:
     int fd() const { return m_fd.get(); }
     // A second descriptor of the same folder, for a worker that outlives this holder.
     Descriptor duplicate() const;
-    // The first name (in byte order) ending in "." + extension, whatever it names; "" when
-    // none (or the folder cannot be read).
+    // The first name (in byte order) ending in "." + extension, whatever it names (a
+    // folder only when nothing else has such a name); "" when none (or the folder cannot
+    // be read).
     QString find(const QString& extension) const;
     // Removes the entry name (a file or a link, never followed).
     bool remove(const QString& name) const;

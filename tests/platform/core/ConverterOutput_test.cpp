@@ -292,9 +292,14 @@ TEST_F(ConverterOutputFolder, OnlyRegularFilesOfTheFolderAreRead)
     EXPECT_TRUE(large.error.contains(QStringLiteral("больше"))) << large.error.toStdString();
     EXPECT_EQ(read(delivered), kDelivered);
 
-    // Found by extension whatever they are; the first by name.
+    // Found by extension whatever they are, the first by name; a folder only when nothing
+    // else is there.
     EXPECT_EQ(folder.find(QStringLiteral("fodt")), QStringLiteral("dangling.fodt"));
     EXPECT_EQ(folder.find(QStringLiteral("html")), QString());
+    ASSERT_TRUE(QDir().mkdir(out("a.html")));
+    EXPECT_EQ(folder.find(QStringLiteral("html")), QStringLiteral("a.html"));
+    write(out("b.html"), "<p>x</p>");
+    EXPECT_EQ(folder.find(QStringLiteral("html")), QStringLiteral("b.html"));
 }
 
 TEST_F(ConverterOutputFolder, WhatIsWrittenBackIsANewFileOfOurs)
