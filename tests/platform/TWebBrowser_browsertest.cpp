@@ -855,6 +855,43 @@ TEST_F(WebBrowserControl, ConvertingADocumentReadsNothingOutsideItsFolder)
     EXPECT_FALSE(pipe.WasOpened()) << "LibreOffice waited on a pipe of the document's folder";
 }
 
+// A converted page shows what its own folder holds, also from a converter taken over by its
+// document: a picture it left as a link to a file outside shows nothing, the real picture
+// beside it shows. The page shown is one the program wrote itself.
+TEST_F(WebBrowserControl, ConvertedPageShowsNothingALinkInItsFolderLeadsTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString secret = writeFile(root + QStringLiteral("/other/secret.png"), pngOf(13, 7, Qt::red));
+    writeFile(root + QStringLiteral("/doc/picture.png"), pngOf(17, 5, Qt::green));
+    const QString document = writeFile(root + QStringLiteral("/doc/article.rtf"), "{\\rtf1 x}");
+    const QString soffice = root + QStringLiteral("/bin/soffice");
+    ASSERT_TRUE(bw::test::WriteScript(
+        soffice, bw::test::StandInOfficeHead() +
+                     QStringLiteral(
+                         "if [ \"$ext\" = fodt ]; then echo '<office:document/>' > \"$out/$name.fodt\"; exit 0; fi\n"
+                         "cp '%1/doc/picture.png' \"$out/own.png\"\n"
+                         "ln -s '%2' \"$out/linked.png\"\n"
+                         "echo '<html><head></head><body><p>Статья</p><img id=\"own\" src=\"own.png\">"
+                         "<img id=\"linked\" src=\"linked.png\"></body></html>' > \"$out/$name.html\"\n")
+                         .arg(root, secret)));
+    browser->Converter()->setProgram(soffice);
+    open(document);
+    ASSERT_TRUE(pageText(*browser).contains(QStringLiteral("Статья"))) << pageText(*browser).toStdString();
+    const QString probe = QStringLiteral(
+        "(function(){var ids=['own','linked'];"
+        "if (!ids.every(function(id){return document.getElementById(id).complete;})) return 'loading';"
+        "return ids.map(function(id){return document.getElementById(id).naturalWidth;}).join(' ');})()");
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = evaluate(*browser, probe).toString()) != "loading"; }, kBoundMs));
+    EXPECT_EQ(shown.toStdString(), "17 0");
+    // The page itself carries the program's style sheet: written here, not LibreOffice's.
+    const QByteArray page = fileBytes(browser->WebView()->url().toLocalFile());
+    EXPECT_TRUE(page.contains("position: static !important")) << page.toStdString();
+    browser->Converter()->setProgram(bw::DocConverter::findOffice());
+}
+
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
