@@ -443,8 +443,8 @@ TEST_F(DocConverterOutput, OnlyRegularFilesOfTheOutputFolderAreTakenIn)
         EXPECT_TRUE(result.html.contains(QString::fromUtf8(c.what))) << message;
         EXPECT_FALSE(result.html.contains(QStringLiteral("SECRET")) || result.html.contains(QStringLiteral("delivery")))
             << message;
-        EXPECT_EQ(bytesOf(delivered), kDelivered);
-        EXPECT_EQ(bytesOf(bashrc), kBashrc);
+        EXPECT_EQ(bytesOf(delivered).toStdString(), kDelivered.toStdString());
+        EXPECT_EQ(bytesOf(bashrc).toStdString(), kBashrc.toStdString());
     }
     for (const QString& path : {delivered, bashrc})
     {

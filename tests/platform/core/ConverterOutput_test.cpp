@@ -290,7 +290,7 @@ TEST_F(ConverterOutputFolder, OnlyRegularFilesOfTheFolderAreRead)
     const Opened large = OpenRegular(folder.fd(), QStringLiteral("plain.fodt"), 3);
     EXPECT_FALSE(large);
     EXPECT_TRUE(large.error.contains(QStringLiteral("больше"))) << large.error.toStdString();
-    EXPECT_EQ(read(delivered), kDelivered);
+    EXPECT_EQ(read(delivered).toStdString(), kDelivered.toStdString());
 
     // Found by extension whatever they are, the first by name; a folder only when nothing
     // else is there.
@@ -315,7 +315,7 @@ TEST_F(ConverterOutputFolder, WhatIsWrittenBackIsANewFileOfOurs)
     ASSERT_EQ(::lstat(QFile::encodeName(out("page.html")).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(read(out("page.html")), "ours");
-    EXPECT_EQ(read(delivered), kDelivered);
+    EXPECT_EQ(read(delivered).toStdString(), kDelivered.toStdString());
 
     // A failure leaves the name as it was and nothing beside it.
     write(out("kept.html"), "LibreOffice's");
