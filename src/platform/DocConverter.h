@@ -12,7 +12,8 @@
 // So every LibreOffice run is confined by bubblewrap: no network at all, and of the file
 // system only the system folders LibreOffice needs, the document's own folder (read
 // only), the output folder and the profile. Where no such sandbox can be made, nothing is
-// converted: the conversion fails with a message saying so.
+// converted: the conversion fails with a message saying so. The sandbox itself:
+// ConverterSandbox.
 #pragma once
 
 #include <QObject>
@@ -102,24 +103,8 @@ private:
     void runProcess(const QString& program, const QStringList& arguments);
     // The conversion proper, once the sandbox is known to work.
     void convert();
-    // The sandbox check: the same confinement around a program that does nothing.
-    static QStringList probeArguments();
-    // What bwrap and everything in the sandbox get of the program's environment.
-    static QProcessEnvironment sandboxEnvironment();
-    // The size of the sandbox's own /tmp (LibreOffice's temporary files while it converts).
-    static constexpr qint64 kSandboxTmpBytes = qint64(1) << 30;
-    static QString probeVerdict(const QString& program, bool ran, const QString& output);
-    static QString sandboxMissing();
-    static void rememberWorking(const QString& program);
-    static bool knownWorking(const QString& program);
-    // What of the document's folder the sandbox shows: all of it, or for a folder that many
-    // programs share the document and its own picture folder only.
-    QStringList documentView(const QString& source) const;
     // The file LibreOffice wrote into the output folder with the given extension, or "".
     QString written(const char* extension) const;
-    // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
-    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
-                                   const QString& preload = {});
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void keepOutputTail();
     void processFinished();

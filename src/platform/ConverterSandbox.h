@@ -1,0 +1,55 @@
+// The sandbox every LibreOffice run of the converter goes through (bubblewrap): new
+// namespaces of every kind, so no network at all, and of the file system only the system
+// folders LibreOffice needs, what it is to read of the document's folder (read only), and
+// the output and profile folders. What the sandbox gets of the program's environment, the
+// check that it can be made on this machine (with the messages saying why not), and the
+// rules of what a document's folder shows: all here. DocConverter runs LibreOffice in it.
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace bw {
+
+class ConverterSandbox
+{
+    Q_DECLARE_TR_FUNCTIONS(ConverterSandbox)
+public:
+    // The size of the sandbox's own /tmp (LibreOffice's temporary files while it converts).
+    static constexpr qint64 kTmpBytes = qint64(1) << 30;
+
+    // bubblewrap found on PATH ("bwrap"), or "".
+    static QString findProgram();
+    // The library loaded into LibreOffice so that opening a named pipe never waits (see
+    // src/platform/pipeguard): beside the program, or "" when it is not there.
+    static QString findPipeGuard();
+
+    // What bwrap and everything in the sandbox get of the program's environment.
+    static QProcessEnvironment environment();
+
+    // The sandbox check: the same confinement around a program that does nothing.
+    static QStringList probeArguments();
+    // Why the check failed, in words for the operator; "" when it ran.
+    static QString probeVerdict(const QString& program, bool ran, const QString& output);
+    // The check did not end within ms.
+    static QString probeTimedOut(const QString& program, int ms);
+    // No bubblewrap to run.
+    static QString missing();
+    // A sandbox program that worked is remembered for the process; one that did not is
+    // checked again at the next conversion, so a repair needs no restart.
+    static void rememberWorking(const QString& program);
+    static bool knownWorking(const QString& program);
+
+    // What of the document's folder (source: its path, links followed) the sandbox shows:
+    // all of it, or for a folder that many programs share the document and its own picture
+    // folder only. outDir and profileDir: the run's own folders, links followed.
+    static QStringList documentView(const QString& source, const QString& outDir, const QString& profileDir);
+
+    // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
+    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
+                                   const QString& preload = {});
+};
+
+}  // namespace bw
