@@ -70,7 +70,7 @@ QProcessEnvironment ConverterSandbox::environment()
 
 QStringList ConverterSandbox::probeArguments()
 {
-    return confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true");
+    return ConverterSandbox().confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true");
 }
 
 QString ConverterSandbox::probeVerdict(const QString& program, bool ran, const QString& output)
@@ -156,7 +156,7 @@ QStringList ConverterSandbox::documentView(const QString& source, const QString&
 }
 
 QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QStringList& writable,
-                                          const QString& home, const QString& preload)
+                                          const QString& home, const QString& preload) const
 {
     // New namespaces of every kind (no network: not even the loopback of the machine), a
     // session of its own (no terminal to write into), killed when this process goes.
@@ -186,10 +186,12 @@ QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QSt
     // Debian keeps parts of LibreOffice's installation and the font cache under /var.
     for (const char* path : {"/var/lib/libreoffice", "/var/cache/fontconfig"})
         args << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);
-    // The sandbox's /tmp lives in memory: bounded, so that a LibreOffice taken over by a
-    // document cannot fill the machine's memory with it until the time limit.
+    // Of what the sandbox may write into, its /tmp is the one place in memory, and bounded:
+    // a LibreOffice taken over by a document cannot fill the machine's memory until the
+    // time limit. The root and /dev (with /dev/shm) that bwrap makes are memory file
+    // systems without a bound: both become read-only once everything is in place (below).
     args << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
-         << QStringLiteral("--size") << QString::number(kTmpBytes) << QStringLiteral("--tmpfs")
+         << QStringLiteral("--size") << QString::number(m_memoryBytes) << QStringLiteral("--tmpfs")
          << QStringLiteral("/tmp");
     // After /tmp: the folders named may lie in it. The sandbox's own /tmp stays its own
     // (and writable): a document lying in /tmp itself comes alone (see documentView).
@@ -208,6 +210,9 @@ QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QSt
         args << QStringLiteral("--ro-bind") << preload << inside << QStringLiteral("--setenv")
              << QStringLiteral("LD_PRELOAD") << inside;
     }
+    // Last: what comes before makes its folders in the root.
+    args << QStringLiteral("--remount-ro") << QStringLiteral("/dev") << QStringLiteral("--remount-ro")
+         << QStringLiteral("/");
     args << QStringLiteral("--setenv") << QStringLiteral("HOME") << home << QStringLiteral("--setenv")
          << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY"})

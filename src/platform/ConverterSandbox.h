@@ -17,8 +17,10 @@ class ConverterSandbox
 {
     Q_DECLARE_TR_FUNCTIONS(ConverterSandbox)
 public:
-    // The size of the sandbox's own /tmp (LibreOffice's temporary files while it converts).
-    static constexpr qint64 kTmpBytes = qint64(1) << 30;
+    // All that the sandbox may write into memory (its own /tmp, LibreOffice's temporary
+    // files while it converts) holds this much at most; its root and /dev are read-only.
+    // (The output and profile folders, bound writable, are the disk's.)
+    static constexpr qint64 kMemoryBytes = qint64(1) << 30;
 
     // bubblewrap found on PATH ("bwrap"), or "".
     static QString findProgram();
@@ -47,9 +49,15 @@ public:
     // folder only. outDir and profileDir: the run's own folders, links followed.
     static QStringList documentView(const QString& source, const QString& outDir, const QString& profileDir);
 
+    // The bound of all it may write into memory; kMemoryBytes unless set (tests make it small).
+    void setMemoryBytes(qint64 bytes) { m_memoryBytes = bytes; }
+
     // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
-    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
-                                   const QString& preload = {});
+    QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
+                            const QString& preload = {}) const;
+
+private:
+    qint64 m_memoryBytes = kMemoryBytes;
 };
 
 }  // namespace bw

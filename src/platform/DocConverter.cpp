@@ -318,8 +318,7 @@ QString DocConverter::written(const char* extension) const
 
 void DocConverter::runOffice(const QString& format, const QString& input)
 {
-    QStringList args =
-        ConverterSandbox::confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_pipeGuard);
+    QStringList args = ConverterSandbox().confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_pipeGuard);
     args << m_programPath << QStringLiteral("--headless") << QStringLiteral("--norestore")
          << QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profileDir).toString(QUrl::FullyEncoded)
          << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << m_outDir << input;

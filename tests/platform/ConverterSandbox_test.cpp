@@ -1,0 +1,174 @@
+// The sandbox LibreOffice converts in, as a LibreOffice taken over by a document finds it:
+// how much of the machine's memory it can fill.
+#include "platform/ConverterSandbox.h"
+#include "platform/DocConverter.h"
+#include "platform/core/ChildProcess.h"
+#include "support/StandIns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bw::ConverterSandbox;
+using bw::DocConverter;
+
+// Runs a shell script in the sandbox; what it wrote to its output, and whether it ended well.
+struct Ran
+{
+    bool ok = false;
+    QString output;
+};
+
+Ran runInSandbox(const ConverterSandbox& sandbox, const QStringList& readOnly, const QStringList& writable,
+                 const QString& home, const QString& script)
+{
+    QProcess process;
+    process.setProgram(ConverterSandbox::findProgram());
+    process.setArguments(sandbox.confinement(readOnly, writable, home)
+                         << QStringLiteral("/bin/sh") << QStringLiteral("-c") << script);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(ConverterSandbox::environment());
+    bw::proc::PassStandardStreamsOnly(process);
+    process.start();
+    const bool ended = process.waitForFinished(60000);
+    return {ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            QString::fromLocal8Bit(process.readAll())};
+}
+
+// Every place a program may try to write into, within the sandbox: each gets up to twice
+// the bound, and all of them together hold no more than the bound. (The sandbox binds no
+// folder writable here, so everything writable in it lives in memory.)
+TEST(ConverterSandboxMemory, EveryWritablePlaceTogetherHoldsTheBoundAtMost)
+{
+    ASSERT_FALSE(ConverterSandbox::findProgram().isEmpty()) << "bubblewrap is not installed";
+    constexpr qint64 bound = 8 << 20;
+    ConverterSandbox sandbox;
+    sandbox.setMemoryBytes(bound);
+    const Ran ran = runInSandbox(
+        sandbox, {}, {}, QStringLiteral("/tmp"),
+        QStringLiteral("for place in /tmp /tmp/deeper / /new /dev /dev/shm /dev/pts /dev/mqueue /run /run/user "
+                       "/var /var/tmp /proc /usr /etc; do\n"
+                       "  mkdir -p \"$place\" 2>/dev/null\n"
+                       "  head -c %1 /dev/zero > \"$place/fill\" 2>/dev/null\n"
+                       "  echo \"wrote $place $(stat -c %s \"$place/fill\" 2>/dev/null || echo 0)\"\n"
+                       "done\n")
+            .arg(2 * bound));
+    ASSERT_TRUE(ran.ok) << ran.output.toStdString();
+    qint64 total = 0;
+    qint64 inTmp = 0;
+    int places = 0;
+    for (const QString& line : ran.output.split(QLatin1Char('\n')))
+    {
+        if (!line.startsWith(QStringLiteral("wrote ")))
+            continue;
+        ++places;
+        const qint64 bytes = line.section(QLatin1Char(' '), -1).toLongLong();
+        total += bytes;
+        if (line.startsWith(QStringLiteral("wrote /tmp ")))
+            inTmp = bytes;
+    }
+    EXPECT_EQ(places, 15) << ran.output.toStdString();
+    EXPECT_LE(total, bound) << ran.output.toStdString();
+    // What it may write, it can: LibreOffice's temporary files go there.
+    EXPECT_GE(inTmp, bound / 2) << ran.output.toStdString();
+}
+
+// --- Conversions, with a stand-in for LibreOffice that writes as its output a report of
+// what it finds.
+
+struct Result
+{
+    bool ok = false;
+    QString text;  // the converted page, or the error
+};
+
+class ConverterSandboxRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/doc")));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/other")));
+        source = write(root + QStringLiteral("/doc/article.rtf"), "{\\rtf1 x}");
+        write(root + QStringLiteral("/doc/own.png"), "own");
+        write(root + QStringLiteral("/other/secret.png"), "secret");
+    }
+
+    static QString write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+
+    // The stand-in LibreOffice: the head that reads its arguments, then body.
+    QString standIn(const QString& body)
+    {
+        const QString path = root + QStringLiteral("/bin/soffice");
+        EXPECT_TRUE(bw::test::WriteScript(path, bw::test::StandInOfficeHead() + body));
+        return path;
+    }
+
+    Result convert(DocConverter& converter, const QString& document)
+    {
+        QSignalSpy finished(&converter, &DocConverter::finished);
+        converter.start(document, root + QStringLiteral("/work/out"), root + QStringLiteral("/work/profile"));
+        if (!finished.wait(30000))
+            return {false, QStringLiteral("(no answer)")};
+        const QList<QVariant> args = finished.first();
+        if (!args.at(0).toBool())
+            return {false, args.at(2).toString()};
+        QFile page(args.at(1).toString());
+        return {page.open(QIODevice::ReadOnly), QString::fromUtf8(page.readAll())};
+    }
+
+    QTemporaryDir dir;
+    QString root;  // dir, links followed
+    QString source;
+};
+
+// As LibreOffice runs: whatever it can write into that lives in memory is its /tmp, at
+// most 1 GiB; the root, /dev and /dev/shm are read-only, /run and /var/tmp cannot be made.
+TEST_F(ConverterSandboxRun, LibreOfficeWritesIntoMemoryOnlyItsBoundedTmp)
+{
+    ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
+    DocConverter converter;
+    converter.setProgram(standIn(QStringLiteral(
+        "{\n"
+        "  echo \"tmp $(stat -c %d /tmp) $(df -B1 --output=size /tmp | tail -1)\"\n"
+        "  for place in / /new /dev /dev/shm /run /run/user /var/tmp /tmp; do\n"
+        "    mkdir -p \"$place\" 2>/dev/null\n"
+        "    touch \"$place/probe\" 2>/dev/null && echo \"writable $place $(stat -c %d \"$place/probe\")\"\n"
+        "  done\n"
+        "} > \"$out/$name.$ext\"\n")));
+    const Result result = convert(converter, source);
+    ASSERT_TRUE(result.ok) << result.text.toStdString();
+    const std::string report = result.text.toStdString();
+    const QStringList tmp = result.text.section(QStringLiteral("tmp "), 1, 1).section(QLatin1Char('\n'), 0, 0)
+                                .split(QLatin1Char(' '));
+    ASSERT_EQ(tmp.size(), 2) << report;
+    EXPECT_GT(tmp.at(1).toLongLong(), 0) << report;
+    EXPECT_LE(tmp.at(1).toLongLong(), ConverterSandbox::kMemoryBytes) << report;
+    QStringList writable;
+    for (const QString& line : result.text.split(QLatin1Char('\n')))
+    {
+        if (line.startsWith(QStringLiteral("writable ")))
+        {
+            writable << line.section(QLatin1Char(' '), 1, 1);
+            EXPECT_EQ(line.section(QLatin1Char(' '), 2, 2), tmp.at(0)) << "not in the bounded /tmp: " << report;
+        }
+    }
+    EXPECT_EQ(writable, QStringList{QStringLiteral("/tmp")}) << report;
+}
+
+}  // namespace
