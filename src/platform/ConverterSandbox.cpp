@@ -70,7 +70,13 @@ QProcessEnvironment ConverterSandbox::environment()
 
 QStringList ConverterSandbox::probeArguments()
 {
-    return ConverterSandbox().confinement({}, {}, QStringLiteral("/")) << QStringLiteral("true");
+    // By its path: the search path passed on into the sandbox is the program's, which need
+    // not name the system's folders.
+    QString nothing =
+        QStandardPaths::findExecutable(QStringLiteral("true"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    if (nothing.isEmpty())
+        nothing = QStringLiteral("/usr/bin/true");
+    return ConverterSandbox().confinement({}, {}, QStringLiteral("/")) << nothing;
 }
 
 QString ConverterSandbox::probeVerdict(const QString& program, bool ran, const QString& output)

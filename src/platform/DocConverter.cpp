@@ -185,7 +185,7 @@ void anchorAtParagraph(XmlNode& node)
 namespace bw {
 
 DocConverter::DocConverter(QObject* parent)
-    : QObject(parent), m_program(findOffice()), m_sandbox(findSandbox()), m_pipeGuard(findPipeGuard())
+    : QObject(parent), m_pipeGuard(findPipeGuard())
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DocConverter::timedOut);
@@ -225,17 +225,19 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     m_outDir = outDir;
     m_profileDir = profileDir;
 
-    const QString program = QFileInfo(m_program).isAbsolute()
-                                ? m_program
-                                : QStandardPaths::findExecutable(m_program);
-    if (m_program.isEmpty() || !QFileInfo(program).isExecutable())
+    // Both programs are looked for again at each conversion (unless set): one installed
+    // while the program runs is used from then on.
+    const QString office = program();
+    const QString found = QFileInfo(office).isAbsolute() ? office : QStandardPaths::findExecutable(office);
+    if (office.isEmpty() || !QFileInfo(found).isExecutable())
     {
         fail(tr("LibreOffice не найден: для показа документов Word и RTF нужна программа soffice."));
         return;
     }
-    m_programPath = QFileInfo(program).canonicalFilePath();
-    const QFileInfo sandbox(m_sandbox);
-    if (m_sandbox.isEmpty() || !sandbox.isAbsolute() || !sandbox.isExecutable() || sandbox.isDir())
+    m_programPath = QFileInfo(found).canonicalFilePath();
+    const QString sandboxName = sandboxProgram();
+    const QFileInfo sandbox(sandboxName);
+    if (sandboxName.isEmpty() || !sandbox.isAbsolute() || !sandbox.isExecutable() || sandbox.isDir())
     {
         fail(ConverterSandbox::missing());
         return;

@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 namespace bw {
 
 class DocConverter : public QObject
@@ -36,20 +38,21 @@ public:
     // The LibreOffice program found on PATH ("soffice", then "libreoffice"), or "".
     static QString findOffice();
 
-    // The program to run; findOffice() unless set. An empty or missing program makes
+    // The program to run; unless set, findOffice() at each conversion (a LibreOffice
+    // installed meanwhile is found without a restart). An empty or missing program makes
     // every conversion fail with a plain message.
     void setProgram(const QString& program) { m_program = program; }
-    QString program() const { return m_program; }
+    QString program() const { return m_program ? *m_program : findOffice(); }
     // Time limit of one conversion; the process (with its children) is killed after it.
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
     // bubblewrap found on PATH ("bwrap"), or "".
     static QString findSandbox();
-    // The sandbox program; findSandbox() unless set. An empty or missing program, or one
-    // that cannot make a sandbox on this machine, makes every conversion fail with a
-    // message saying so: LibreOffice never runs unconfined.
+    // The sandbox program; unless set, findSandbox() at each conversion. An empty or missing
+    // program, or one that cannot make a sandbox on this machine, makes every conversion
+    // fail with a message saying so: LibreOffice never runs unconfined.
     void setSandboxProgram(const QString& program) { m_sandbox = program; }
-    QString sandboxProgram() const { return m_sandbox; }
+    QString sandboxProgram() const { return m_sandbox ? *m_sandbox : findSandbox(); }
     // Before its first run each conversion checks, without waiting, that the sandbox program
     // makes its sandbox here (network and all cut off). A sandbox that worked is remembered
     // per program and process; one that did not is tried again at the next conversion, so a
@@ -112,8 +115,8 @@ private:
     void fail(const QString& error);
     void killProcess();
 
-    QString m_program;
-    QString m_sandbox;
+    std::optional<QString> m_program;  // as set; none: looked for at each conversion
+    std::optional<QString> m_sandbox;
     QString m_pipeGuard;
     QString m_sandboxPath;  // the sandbox program checked for this conversion
     QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's

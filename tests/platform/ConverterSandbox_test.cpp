@@ -1,5 +1,7 @@
 // The sandbox LibreOffice converts in, as a LibreOffice taken over by a document finds it:
-// how much of the machine's memory it can fill.
+// how much of the machine's memory it can fill, which folder it sees when the folder is
+// swapped between the two runs, and a sandbox or LibreOffice installed while the program
+// runs.
 #include "platform/ConverterSandbox.h"
 #include "platform/DocConverter.h"
 #include "platform/core/ChildProcess.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -169,6 +172,52 @@ TEST_F(ConverterSandboxRun, LibreOfficeWritesIntoMemoryOnlyItsBoundedTmp)
         }
     }
     EXPECT_EQ(writable, QStringList{QStringLiteral("/tmp")}) << report;
+}
+
+// The control that converts is made at start: bubblewrap and LibreOffice installed while
+// the program runs are found at its next conversion, each time looked for again.
+TEST_F(ConverterSandboxRun, ProgramsInstalledMeanwhileAreUsedAtTheNextConversion)
+{
+    const QString bwrap = ConverterSandbox::findProgram();
+    ASSERT_FALSE(bwrap.isEmpty()) << "bubblewrap is not installed";
+    QString office = standIn(QStringLiteral("echo converted > \"$out/$name.$ext\"\n"));
+    // The stand-in's own search path (the program's is passed on into the sandbox).
+    QString text;
+    {
+        QFile script(office);
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(script.readAll());
+    }
+    ASSERT_TRUE(bw::test::WriteScript(office, text.replace(QStringLiteral("#!/bin/sh\n"),
+                                                           QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n"))));
+    const QString path = root + QStringLiteral("/path");
+    ASSERT_TRUE(QDir().mkpath(path));
+    const QByteArray pathBefore = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", pathBefore); });
+    qputenv("PATH", QFile::encodeName(path));
+
+    DocConverter converter;
+    struct Step
+    {
+        const char* installed;  // what appears on the search path before the conversion
+        QString target;
+        bool ok;
+        const char* says;
+    };
+    const Step steps[] = {
+        {nullptr, {}, false, "LibreOffice не найден"},
+        {"soffice", office, false, "не найдена программа bubblewrap"},
+        {"bwrap", bwrap, true, "converted"},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.says);
+        if (step.installed)
+            ASSERT_TRUE(QFile::link(step.target, path + QLatin1Char('/') + QLatin1String(step.installed)));
+        const Result result = convert(converter, source);
+        EXPECT_EQ(result.ok, step.ok) << result.text.toStdString();
+        EXPECT_TRUE(result.text.contains(QString::fromUtf8(step.says))) << result.text.toStdString();
+    }
 }
 
 }  // namespace
