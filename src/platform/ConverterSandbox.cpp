@@ -1,6 +1,7 @@
 #include "platform/ConverterSandbox.h"
 
 #include "platform/core/ReadableFile.h"
+#include "platform/core/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,9 +127,39 @@ bool runTimeFolder(const QString& folder)
 
 }  // namespace
 
-QStringList ConverterSandbox::documentView(const QString& source, const QString& outDir, const QString& profileDir)
+namespace {
+
+// The path of what fd names, as the kernel knows it; "" when it cannot tell.
+QString openedPath(int fd)
 {
+    char target[PATH_MAX + 1];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, PATH_MAX);
+    return length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+}
+
+}  // namespace
+
+QStringList ConverterSandbox::openDocumentView(const QString& source, const QString& outDir,
+                                               const QString& profileDir, QString* error)
+{
+    close();
     const QString folder = QFileInfo(source).path();
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+    {
+        *error = tr("Не удалось открыть папку документа: %1").arg(bw::io::ErrorText(errno));
+        return {};
+    }
+    struct stat st;
+    // The rules below look at the folder's path: they hold for what was opened only when
+    // that still lies there, not when a link took the place of a folder on the way.
+    if (::fstat(folderFd, &st) != 0 || openedPath(folderFd) != folder)
+    {
+        ::close(folderFd);
+        *error = tr("Папка документа изменилась, пока её открывали; документ не преобразован.");
+        return {};
+    }
     // A folder that many programs share: the temporary folders (sticky and writable by
     // all), the root, one that holds our own output or profile folder, and the run-time
     // folders (/run, the session's XDG_RUNTIME_DIR), whose sockets lead to the session's
@@ -133,9 +167,7 @@ QStringList ConverterSandbox::documentView(const QString& source, const QString&
     // the document there, and the folder of pictures a web page saved beside it has, not
     // every other program's files; nor does the document's folder hide the sandbox's own
     // temporary folder.
-    struct stat st;
-    const bool sticky = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISVTX) &&
-                        (st.st_mode & S_IWOTH);
+    const bool sticky = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
     const QString out = QFileInfo(outDir).canonicalFilePath();
     const QString profile = QFileInfo(profileDir).canonicalFilePath();
     const bool shared = folder == QLatin1String("/") || sticky || bw::io::LiesWithin(folder, out) ||
@@ -143,22 +175,75 @@ QStringList ConverterSandbox::documentView(const QString& source, const QString&
                         bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder) ||
                         runTimeFolder(folder);
     if (!shared)
+    {
+        m_held.append({folder, folderFd});
         return {folder};
+    }
+    // The document itself, as it lies in the folder opened, never a link.
+    const QByteArray name = QFile::encodeName(QFileInfo(source).fileName());
+    const int document = ::openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (document < 0 || ::fstat(document, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        if (document >= 0)
+            ::close(document);
+        ::close(folderFd);
+        *error = tr("Документ изменился, пока его открывали: это уже не обычный файл; документ не преобразован.");
+        return {};
+    }
+    m_held.append({source, document});
     QStringList view = {source};
     const QString base = QFileInfo(source).completeBaseName();
     for (const QString& name : {base + QStringLiteral("_files"), base + QStringLiteral(".files")})
     {
         // The folder itself, never a link: one would lead to any other folder there (an X
         // server's or a terminal multiplexer's sockets, another program's files). And one of
-        // this user's own: in a folder all may write in, another user could put a link in
-        // place of theirs between this look and the sandbox's start.
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        struct stat pictures;
-        if (!base.isEmpty() && ::lstat(path.constData(), &pictures) == 0 && S_ISDIR(pictures.st_mode) &&
-            pictures.st_uid == ::geteuid())
-            view << QFile::decodeName(path);
+        // this user's own, not one another user put there in its place.
+        if (base.isEmpty())
+            break;
+        const int pictures =
+            ::openat(folderFd, QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (pictures < 0)
+            continue;
+        if (::fstat(pictures, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        {
+            const QString path = QDir(folder).filePath(name);
+            m_held.append({path, pictures});
+            view << path;
+        }
+        else
+            ::close(pictures);
     }
+    ::close(folderFd);
     return view;
+}
+
+void ConverterSandbox::close()
+{
+    for (const Held& held : std::as_const(m_held))
+        ::close(held.fd);
+    m_held.clear();
+}
+
+int ConverterSandbox::heldDescriptor(const QString& path) const
+{
+    for (const Held& held : m_held)
+    {
+        if (held.path == path)
+            return held.fd;
+    }
+    return -1;
+}
+
+QList<int> ConverterSandbox::descriptors(const QStringList& readOnly) const
+{
+    QList<int> fds;
+    for (const QString& path : readOnly)
+    {
+        const int fd = heldDescriptor(path);
+        if (fd >= 0)
+            fds << fd;
+    }
+    return fds;
 }
 
 QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QStringList& writable,
@@ -201,8 +286,17 @@ QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QSt
          << QStringLiteral("/tmp");
     // After /tmp: the folders named may lie in it. The sandbox's own /tmp stays its own
     // (and writable): a document lying in /tmp itself comes alone (see documentView).
+    // What the document's view holds open is bound as it was opened and checked: bwrap
+    // finds the folder (or file) by its descriptor and makes sure that what it mounted is
+    // that one.
     for (const QString& path : readOnly)
-        args << QStringLiteral("--ro-bind") << path << path;
+    {
+        const int fd = heldDescriptor(path);
+        if (fd >= 0)
+            args << QStringLiteral("--ro-bind-fd") << QString::number(fd) << path;
+        else
+            args << QStringLiteral("--ro-bind") << path << path;
+    }
     for (const QString& path : writable)
         args << QStringLiteral("--bind") << path << path;
     // Opening a named pipe waits for its other end: a document naming one of its folder

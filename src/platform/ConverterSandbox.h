@@ -44,20 +44,42 @@ public:
     static void rememberWorking(const QString& program);
     static bool knownWorking(const QString& program);
 
-    // What of the document's folder (source: its path, links followed) the sandbox shows:
-    // all of it, or for a folder that many programs share the document and its own picture
-    // folder only. outDir and profileDir: the run's own folders, links followed.
-    static QStringList documentView(const QString& source, const QString& outDir, const QString& profileDir);
+    ConverterSandbox() = default;
+    ~ConverterSandbox() { close(); }
+    ConverterSandbox(const ConverterSandbox&) = delete;
+    ConverterSandbox& operator=(const ConverterSandbox&) = delete;
+
+    // Opens what of the document's folder the sandbox shows, and checks what it opened: all
+    // of the folder, or for a folder that many programs share the document and its own
+    // picture folder only. What is opened stays open until close() (or the next open) and
+    // is bound by its descriptor, so every run sees what was checked, even when a link
+    // takes its place meanwhile. source: the document's path, links followed; outDir and
+    // profileDir: the run's own folders, links followed. Returns the paths shown; none,
+    // with the reason in error, when the folder cannot be opened or changed meanwhile.
+    QStringList openDocumentView(const QString& source, const QString& outDir, const QString& profileDir,
+                                 QString* error);
+    void close();
 
     // The bound of all it may write into memory; kMemoryBytes unless set (tests make it small).
     void setMemoryBytes(qint64 bytes) { m_memoryBytes = bytes; }
 
-    // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
+    // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run. A
+    // path of readOnly that the document's view holds open is bound by its descriptor.
     QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
                             const QString& preload = {}) const;
+    // The descriptors confinement() names for readOnly, which bwrap must be given.
+    QList<int> descriptors(const QStringList& readOnly) const;
 
 private:
+    struct Held
+    {
+        QString path;
+        int fd;
+    };
+    int heldDescriptor(const QString& path) const;
+
     qint64 m_memoryBytes = kMemoryBytes;
+    QList<Held> m_held;
 };
 
 }  // namespace bw

@@ -189,6 +189,9 @@ DocConverter::DocConverter(QObject* parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DocConverter::timedOut);
+    // What the runs were shown of the document's folder is held open no longer than the
+    // conversion (a removable disk would stay busy).
+    connect(this, &DocConverter::finished, this, [this] { m_view.close(); });
 }
 
 DocConverter::~DocConverter()
@@ -275,7 +278,14 @@ void DocConverter::convert()
     }
     // The document's folder, where the pictures it links to may stay (a Word web page's
     // "_files" folder).
-    m_readOnly = ConverterSandbox::documentView(source, m_outDir, m_profileDir);
+    QString error;
+    m_readOnly = m_view.openDocumentView(source, m_outDir, m_profileDir, &error);
+    if (!error.isEmpty())
+    {
+        m_timer.stop();
+        fail(error);
+        return;
+    }
     m_document = source;
     // The program is run by its target, and a LibreOffice installed outside the system
     // folders is seen as well (the folder above its "program" folder, or whatever folder
@@ -320,24 +330,24 @@ QString DocConverter::written(const char* extension) const
 
 void DocConverter::runOffice(const QString& format, const QString& input)
 {
-    QStringList args = ConverterSandbox().confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_pipeGuard);
+    QStringList args = m_view.confinement(m_readOnly, {m_outDir, m_profileDir}, m_profileDir, m_pipeGuard);
     args << m_programPath << QStringLiteral("--headless") << QStringLiteral("--norestore")
          << QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profileDir).toString(QUrl::FullyEncoded)
          << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << m_outDir << input;
-    runProcess(m_sandboxPath, args);
+    runProcess(m_sandboxPath, args, m_view.descriptors(m_readOnly));
 }
 
-void DocConverter::runProcess(const QString& program, const QStringList& arguments)
+void DocConverter::runProcess(const QString& program, const QStringList& arguments, const QList<int>& passed)
 {
     m_process = new QProcess(this);
     m_process->setProgram(program);
     m_process->setArguments(arguments);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProcessEnvironment(ConverterSandbox::environment());
-    // Standard streams only; soffice starts further processes, and a group of their own
-    // lets a timeout kill them all (bwrap's own: what runs in the sandbox goes with it, see
-    // --die-with-parent).
-    bw::proc::PassStandardStreamsOnly(*m_process, [] { ::setpgid(0, 0); });
+    // Standard streams only, and what bwrap is to bind by its descriptor; soffice starts
+    // further processes, and a group of their own lets a timeout kill them all (bwrap's
+    // own: what runs in the sandbox goes with it, see --die-with-parent).
+    bw::proc::PassStandardStreamsOnly(*m_process, [] { ::setpgid(0, 0); }, passed);
     // What a run says is read as it comes and only its end kept: a LibreOffice taken over
     // by a document may write without end, and QProcess would hold all of it.
     m_output.clear();
@@ -359,6 +369,7 @@ void DocConverter::cancel()
 {
     ++m_run;
     m_timer.stop();
+    m_view.close();
     if (!m_process)
         return;
     m_process->disconnect(this);

@@ -16,6 +16,8 @@
 // ConverterSandbox.
 #pragma once
 
+#include "platform/ConverterSandbox.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -103,7 +105,7 @@ private:
         ToHtml,
     };
     void runOffice(const QString& format, const QString& input);
-    void runProcess(const QString& program, const QStringList& arguments);
+    void runProcess(const QString& program, const QStringList& arguments, const QList<int>& passed = {});
     // The conversion proper, once the sandbox is known to work.
     void convert();
     // The file LibreOffice wrote into the output folder with the given extension, or "".
@@ -119,7 +121,8 @@ private:
     std::optional<QString> m_sandbox;
     QString m_pipeGuard;
     QString m_sandboxPath;  // the sandbox program checked for this conversion
-    QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's
+    ConverterSandbox m_view;  // what the runs see of the document's folder, held open from its check on
+    QStringList m_readOnly;   // what a run sees besides the system: the document's folder, the program's
     int m_timeoutMs = kDefaultTimeoutMs;
     QProcess* m_process = nullptr;
     // The end of what the running process wrote (its last line is the reason of a failure).

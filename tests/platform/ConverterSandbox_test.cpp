@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,112 @@ TEST_F(ConverterSandboxRun, ProgramsInstalledMeanwhileAreUsedAtTheNextConversion
         EXPECT_EQ(result.ok, step.ok) << result.text.toStdString();
         EXPECT_TRUE(result.text.contains(QString::fromUtf8(step.says))) << result.text.toStdString();
     }
+}
+
+// The document's folder is opened and checked once, and both runs see that folder: one
+// that is moved away and replaced by a link (to any other folder of this user's) between
+// the runs shows the second run what the first saw. So does the picture folder of a
+// document lying in a folder all share. The test makes the swap while the first run waits.
+TEST_F(ConverterSandboxRun, BothRunsSeeTheFolderThatWasChecked)
+{
+    ASSERT_FALSE(DocConverter::findSandbox().isEmpty()) << "bubblewrap is not installed";
+    QTemporaryDir shared(QStringLiteral("/tmp/bw-swap-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QString inShared = shared.path() + QStringLiteral(".rtf");
+    const QString pictures = shared.path() + QStringLiteral("_files");
+    const auto removeAfter = qScopeGuard([&] {
+        QFile::remove(inShared);
+        QFile::remove(pictures);
+        QDir(pictures + QStringLiteral("-moved")).removeRecursively();
+    });
+    write(inShared, "{\\rtf1 x}");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    write(pictures + QStringLiteral("/own.png"), "own");
+
+    struct Case
+    {
+        const char* what;
+        QString document;
+        QString swapped;  // the folder replaced by a link between the runs
+    };
+    const Case cases[] = {
+        {"the document's own folder", source, root + QStringLiteral("/doc")},
+        {"the picture folder beside a document in a shared folder", inShared, pictures},
+    };
+    const QString out = root + QStringLiteral("/work/out");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The first run waits for the swap; the second lists the folder.
+        DocConverter converter;
+        converter.setProgram(standIn(QStringLiteral(
+            "if [ \"$ext\" = fodt ]; then\n"
+            "  touch \"$out/ready\"\n"
+            "  while [ ! -e \"$out/go\" ]; do sleep 0.05; done\n"
+            "  echo flat > \"$out/$name.$ext\"\n"
+            "else\n"
+            "  ls -A '%1' | sed 's/^/entry /' > \"$out/$name.$ext\"\n"
+            "fi\n")
+                                         .arg(c.swapped)));
+        QFile::remove(out + QStringLiteral("/ready"));
+        QFile::remove(out + QStringLiteral("/go"));
+        QSignalSpy finished(&converter, &DocConverter::finished);
+        converter.start(c.document, out, root + QStringLiteral("/work/profile"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out + QStringLiteral("/ready")); }, 20000))
+            << "the first run never started";
+        const QString moved = c.swapped + QStringLiteral("-moved");
+        ASSERT_TRUE(QDir().rename(c.swapped, moved));
+        ASSERT_TRUE(QFile::link(root + QStringLiteral("/other"), c.swapped));
+        write(out + QStringLiteral("/go"), "");
+        ASSERT_TRUE(finished.wait(30000));
+        const QList<QVariant> args = finished.first();
+        ASSERT_TRUE(args.at(0).toBool()) << args.at(2).toString().toStdString();
+        QFile page(args.at(1).toString());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString listing = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(listing.contains(QStringLiteral("entry own.png"))) << listing.toStdString();
+        EXPECT_FALSE(listing.contains(QStringLiteral("secret"))) << listing.toStdString();
+        // Held open no longer than the conversion: a removable disk would stay busy.
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            EXPECT_NE(fd.symLinkTarget(), moved) << "still open: " << fd.fileName().toStdString();
+        // Back as it was for the next case.
+        ASSERT_TRUE(QFile::remove(c.swapped));
+        ASSERT_TRUE(QDir().rename(moved, c.swapped));
+    }
+}
+
+// A folder that changed between the look at it and its opening, or a document that is no
+// longer a regular file, is refused with a message; what is what it was named converts.
+TEST_F(ConverterSandboxRun, WhatChangedWhileOpenedIsRefused)
+{
+    ConverterSandbox sandbox;
+    QString error;
+    const QString work = root + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("/out")));
+    EXPECT_EQ(sandbox.openDocumentView(source, work, work, &error), QStringList{root + QStringLiteral("/doc")});
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(sandbox.descriptors({root + QStringLiteral("/doc"), QStringLiteral("/opt/office")}).size(), 1);
+
+    // Named by a path whose links were followed before a link took the folder's place.
+    const QString linkedFolder = root + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/doc"), linkedFolder));
+    error.clear();
+    EXPECT_TRUE(sandbox.openDocumentView(linkedFolder + QStringLiteral("/article.rtf"), work, work, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("изменилась"))) << error.toStdString();
+    EXPECT_TRUE(sandbox.descriptors({linkedFolder, root + QStringLiteral("/doc")}).isEmpty());
+
+    // In a shared folder (the one that holds the output folder), the document alone: a
+    // link there is not followed.
+    const QString linkedDocument = work + QStringLiteral("/shortcut.rtf");
+    ASSERT_TRUE(QFile::link(source, linkedDocument));
+    error.clear();
+    EXPECT_TRUE(sandbox.openDocumentView(linkedDocument, work + QStringLiteral("/out"), work, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("не обычный файл"))) << error.toStdString();
+    const QString real = write(work + QStringLiteral("/real.rtf"), "{\\rtf1 x}");
+    error.clear();
+    EXPECT_EQ(sandbox.openDocumentView(real, work + QStringLiteral("/out"), work, &error), QStringList{real});
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 }  // namespace
