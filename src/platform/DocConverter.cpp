@@ -1,7 +1,5 @@
 #include "platform/DocConverter.h"
 
-#include "platform/ConverterSandbox.h"
-
 #include "platform/core/ChildProcess.h"
 
 #include <QDir>
