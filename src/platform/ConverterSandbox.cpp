@@ -125,10 +125,6 @@ bool runTimeFolder(const QString& folder)
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // The path of what fd names, as the kernel knows it; "" when it cannot tell.
 QString openedPath(int fd)
 {
@@ -166,7 +162,7 @@ QStringList ConverterSandbox::openDocumentView(const QString& source, const QStr
     // bus, display and agents even through a read-only mount. The sandbox sees
     // the document there, and the folder of pictures a web page saved beside it has, not
     // every other program's files; nor does the document's folder hide the sandbox's own
-    // temporary folder.
+    // temporary folder. (Sticky and writable by all: as the folder opened says.)
     const bool sticky = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
     const QString out = QFileInfo(outDir).canonicalFilePath();
     const QString profile = QFileInfo(profileDir).canonicalFilePath();
@@ -180,8 +176,8 @@ QStringList ConverterSandbox::openDocumentView(const QString& source, const QStr
         return {folder};
     }
     // The document itself, as it lies in the folder opened, never a link.
-    const QByteArray name = QFile::encodeName(QFileInfo(source).fileName());
-    const int document = ::openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const QByteArray fileName = QFile::encodeName(QFileInfo(source).fileName());
+    const int document = ::openat(folderFd, fileName.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (document < 0 || ::fstat(document, &st) != 0 || !S_ISREG(st.st_mode))
     {
         if (document >= 0)

@@ -1,9 +1,11 @@
 // The sandbox every LibreOffice run of the converter goes through (bubblewrap): new
 // namespaces of every kind, so no network at all, and of the file system only the system
 // folders LibreOffice needs, what it is to read of the document's folder (read only), and
-// the output and profile folders. What the sandbox gets of the program's environment, the
-// check that it can be made on this machine (with the messages saying why not), and the
-// rules of what a document's folder shows: all here. DocConverter runs LibreOffice in it.
+// the output and profile folders; of memory to write into, one bounded /tmp. What the
+// sandbox gets of the program's environment, the check that it can be made on this machine
+// (with the messages saying why not), and the rules of what a document's folder shows
+// (opened and checked once, then bound by descriptor for every run): all here.
+// DocConverter runs LibreOffice in it.
 #pragma once
 
 #include <QCoreApplication>
