@@ -12,10 +12,12 @@
 // So every LibreOffice run is confined by bubblewrap: no network at all, and of the file
 // system only the system folders LibreOffice needs, the document's own folder (read
 // only), the output folder and the profile. Where no such sandbox can be made, nothing is
-// converted: the conversion fails with a message saying so.
+// converted: the conversion fails with a message saying so. The sandbox itself:
+// ConverterSandbox.
 #pragma once
 
 #include "platform/core/ConverterOutput.h"
+#include "platform/ConverterSandbox.h"
 
 #include <QObject>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace bw {
 
@@ -39,20 +42,21 @@ public:
     // The LibreOffice program found on PATH ("soffice", then "libreoffice"), or "".
     static QString findOffice();
 
-    // The program to run; findOffice() unless set. An empty or missing program makes
+    // The program to run; unless set, findOffice() at each conversion (a LibreOffice
+    // installed meanwhile is found without a restart). An empty or missing program makes
     // every conversion fail with a plain message.
     void setProgram(const QString& program) { m_program = program; }
-    QString program() const { return m_program; }
+    QString program() const { return m_program ? *m_program : findOffice(); }
     // Time limit of one conversion; the process (with its children) is killed after it.
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
     // bubblewrap found on PATH ("bwrap"), or "".
     static QString findSandbox();
-    // The sandbox program; findSandbox() unless set. An empty or missing program, or one
-    // that cannot make a sandbox on this machine, makes every conversion fail with a
-    // message saying so: LibreOffice never runs unconfined.
+    // The sandbox program; unless set, findSandbox() at each conversion. An empty or missing
+    // program, or one that cannot make a sandbox on this machine, makes every conversion
+    // fail with a message saying so: LibreOffice never runs unconfined.
     void setSandboxProgram(const QString& program) { m_sandbox = program; }
-    QString sandboxProgram() const { return m_sandbox; }
+    QString sandboxProgram() const { return m_sandbox ? *m_sandbox : findSandbox(); }
     // Before its first run each conversion checks, without waiting, that the sandbox program
     // makes its sandbox here (network and all cut off). A sandbox that worked is remembered
     // per program and process; one that did not is tried again at the next conversion, so a
@@ -86,28 +90,12 @@ private:
         ToHtml,
     };
     void runOffice(const QString& format, const QString& input);
-    void runProcess(const QString& program, const QStringList& arguments);
+    void runProcess(const QString& program, const QStringList& arguments, const QList<int>& passed = {});
     // The conversion proper, once the sandbox is known to work.
     void convert();
-    // The sandbox check: the same confinement around a program that does nothing.
-    static QStringList probeArguments();
-    // What bwrap and everything in the sandbox get of the program's environment.
-    static QProcessEnvironment sandboxEnvironment();
-    // The size of the sandbox's own /tmp (LibreOffice's temporary files while it converts).
-    static constexpr qint64 kSandboxTmpBytes = qint64(1) << 30;
-    static QString probeVerdict(const QString& program, bool ran, const QString& output);
-    static QString sandboxMissing();
-    static void rememberWorking(const QString& program);
-    static bool knownWorking(const QString& program);
-    // What of the document's folder the sandbox shows: all of it, or for a folder that many
-    // programs share the document and its own picture folder only.
-    QStringList documentView(const QString& source) const;
     // The name of the file LibreOffice wrote into the output folder with the given
     // extension, or "".
     QString written(const char* extension) const;
-    // bwrap's arguments up to the command it runs: the confinement of one LibreOffice run.
-    static QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
-                                   const QString& preload = {});
     // Writes a new file of ours in place of path (a link there is replaced, not followed).
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void keepOutputTail();
@@ -121,11 +109,12 @@ private:
     void fail(const QString& error);
     void killProcess();
 
-    QString m_program;
-    QString m_sandbox;
+    std::optional<QString> m_program;  // as set; none: looked for at each conversion
+    std::optional<QString> m_sandbox;
     QString m_pipeGuard;
     QString m_sandboxPath;  // the sandbox program checked for this conversion
-    QStringList m_readOnly;  // what a run sees besides the system: the document's folder, the program's
+    ConverterSandbox m_view;  // what the runs see of the document's folder, held open from its check on
+    QStringList m_readOnly;   // what a run sees besides the system: the document's folder, the program's
     int m_timeoutMs = kDefaultTimeoutMs;
     QProcess* m_process = nullptr;
     // The end of what the running process wrote (its last line is the reason of a failure).

@@ -89,29 +89,34 @@ void sweepEveryNumber() noexcept
 
 namespace bw::proc {
 
-void KeepOnlyStandardStreams(Sweep sweep) noexcept
+void KeepOnlyStandardStreams(Sweep sweep, std::span<const int> passed) noexcept
 {
     const int saved = errno;
+    bool swept = false;
     if (sweep == Sweep::Best)
     {
 #ifdef SYS_close_range
-        if (::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec) == 0)
-        {
-            errno = saved;
-            return;
-        }
+        swept = ::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec) == 0;
 #endif
         sweep = Sweep::Listing;
     }
-    if (sweep != Sweep::Listing || !sweepByListing())
+    if (!swept && (sweep != Sweep::Listing || !sweepByListing()))
         sweepEveryNumber();
+    for (const int fd : passed)
+    {
+        const int flags = fd > 2 ? ::fcntl(fd, F_GETFD) : -1;
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+    }
     errno = saved;
 }
 
-void PassStandardStreamsOnly(QProcess& process, std::function<void()> more)
+void PassStandardStreamsOnly(QProcess& process, std::function<void()> more, const QList<int>& passed)
 {
-    process.setChildProcessModifier([more = std::move(more)] {
-        KeepOnlyStandardStreams();
+    // Copied before the fork: the child allocates nothing.
+    std::vector<int> kept(passed.begin(), passed.end());
+    process.setChildProcessModifier([more = std::move(more), kept = std::move(kept)] {
+        KeepOnlyStandardStreams(Sweep::Best, kept);
         if (more)
             more();
     });

@@ -3,13 +3,16 @@
 // nothing else. Qt's launcher closes nothing in the child, and the program holds much a
 // stranger must not have: the web engine's sockets to its helper processes, its shared
 // memory, watches, lock files. Every descriptor above standard error is marked
-// close-on-exec in the child, just before the program runs.
+// close-on-exec in the child, just before the program runs; only those named on purpose
+// (bubblewrap's folders to bind, opened and checked here) pass besides.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <span>
 
 class QProcess;
 
@@ -19,13 +22,15 @@ namespace bw::proc {
 // has one, else the listing of /proc/self/fd, else every number below the process's limit.
 enum class Sweep { Best, Listing, EveryNumber };
 
-// Marks every descriptor above 2 close-on-exec. Async-signal-safe and allocates nothing:
-// meant for the child between fork and exec.
-void KeepOnlyStandardStreams(Sweep sweep = Sweep::Best) noexcept;
+// Marks every descriptor above 2 close-on-exec, except those in passed, which lose the mark
+// and so pass to the program under their numbers. Async-signal-safe and allocates
+// nothing: meant for the child between fork and exec.
+void KeepOnlyStandardStreams(Sweep sweep = Sweep::Best, std::span<const int> passed = {}) noexcept;
 
-// The process's child starts with standard streams only; then more runs (in the child:
-// async-signal-safe calls only, such as setpgid).
-void PassStandardStreamsOnly(QProcess& process, std::function<void()> more = {});
+// The process's child starts with standard streams only, and the descriptors in passed
+// (open in this process, close-on-exec or not) under their own numbers; then more runs (in
+// the child: async-signal-safe calls only, such as setpgid).
+void PassStandardStreamsOnly(QProcess& process, std::function<void()> more = {}, const QList<int>& passed = {});
 
 // Starts program (a path, or a name looked up on PATH) with args, detached: a session of
 // its own, standard input from /dev/null, standard output and error the program's, no

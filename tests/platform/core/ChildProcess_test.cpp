@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -19,8 +21,8 @@ namespace {
 
 using bw::proc::Sweep;
 
-// What a child sees after fork, the sweep (or none) and exec of ls.
-QString listingAfter(const Sweep* sweep)
+// What a child sees after fork, the sweep (or none, passing what is named) and exec of ls.
+QString listingAfter(const Sweep* sweep, std::span<const int> passed = {})
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -30,7 +32,7 @@ QString listingAfter(const Sweep* sweep)
     {
         ::dup2(out[1], STDOUT_FILENO);
         if (sweep)
-            bw::proc::KeepOnlyStandardStreams(*sweep);
+            bw::proc::KeepOnlyStandardStreams(*sweep, passed);
         ::execl("/bin/ls", "ls", "-l", "/proc/self/fd/", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -62,6 +64,48 @@ TEST(ChildProcess, EverySweepLeavesTheStandardStreamsOnly)
         EXPECT_TRUE(swept.listed);
         EXPECT_TRUE(swept.foreign.isEmpty()) << swept.foreign.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// Descriptors named on purpose (the folders bubblewrap binds) pass, by their numbers, and
+// still nothing else: whether they were close-on-exec here or not.
+TEST(ChildProcess, NamedDescriptorsPassAndNothingElse)
+{
+    const bw::test::InheritableDescriptors held;
+    ASSERT_TRUE(held.Made());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    const int closing = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(closing, 0);
+    ASSERT_GE(inheritable, 0);
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(closing);
+        ::close(inheritable);
+    });
+    QStringList expected = {QStringLiteral("%1 -> %2").arg(closing).arg(QFile::decodeName(folder)),
+                            QStringLiteral("%1 -> /dev/null").arg(inheritable)};
+    expected.sort();
+    const int passed[] = {closing, inheritable};
+    const auto check = [&](const QString& listing) {
+        bw::test::DescriptorListing seen = bw::test::ReadDescriptorListing(listing);
+        seen.foreign.sort();
+        EXPECT_TRUE(seen.listed) << listing.toStdString();
+        EXPECT_EQ(seen.foreign, expected) << listing.toStdString();
+    };
+    for (const Sweep sweep : {Sweep::Best, Sweep::Listing, Sweep::EveryNumber})
+    {
+        SCOPED_TRACE(static_cast<int>(sweep));
+        check(listingAfter(&sweep, passed));
+    }
+    // Through a QProcess, as the converter starts bubblewrap.
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/ls"));
+    process.setArguments({QStringLiteral("-l"), QStringLiteral("/proc/self/fd/")});
+    bw::proc::PassStandardStreamsOnly(process, {}, {closing, inheritable});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    check(QString::fromLocal8Bit(process.readAllStandardOutput()));
 }
 
 TEST(ChildProcess, DetachedProgramGetsStandardStreamsOnlyAndFailuresAreReported)
