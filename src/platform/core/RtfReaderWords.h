@@ -1,0 +1,31 @@
+// The control words the RTF reader knows, and what each means to it.
+#pragma once
+
+#include <string_view>
+
+namespace bw::rtf::reader {
+
+enum class Word {
+    Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, UnicodeSkip, Unicode,
+    FontTable, ColorTable, SkippedDestination,
+    Font, Charset, FontCodePage, Red, Green, Blue,
+    Plain, Bold, Italic, Underline, UnderlineNone, Super, Sub, NoSuperSub, Up, Down,
+    Color, FontSize, Hidden, Paragraph, Section, Character,
+    Header, Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
+    PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
+    PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult,
+    FootnoteStyle, EndnoteStyle, FootnoteStart, EndnoteStart,
+};
+
+struct WordInfo
+{
+    Word word;
+    char16_t ch = 0;  // Word::Character: the character it stands for; Word::PictureKind:
+                      // 1 PNG, 2 JPEG, 0 another format; Word::FootnoteStyle and
+                      // Word::EndnoteStyle: a NoteStyle
+};
+
+// The meaning of a control word, or null for one not read here.
+const WordInfo* findWord(std::string_view word);
+
+}  // namespace bw::rtf::reader
