@@ -83,6 +83,7 @@ Parser::Opened Parser::destinationWord(Word word)
     case Word::Picture:
     case Word::Object:
     case Word::ObjectResult:
+    case Word::NestedTableProperties:
         return changeDestination(word) ? Opened::Yes : Opened::No;
     default:
         return Opened::NotADestination;
@@ -172,7 +173,8 @@ bool Parser::changeDestination(Word word)
     case Word::Picture:
         if (here != Destination::Text && here != Destination::Shape)
             return false;
-        if (!canOpen()) {
+        // A hidden picture is not shown, as hidden text is not, nor leaves a sign.
+        if (!canOpen() || state_.chars.hidden) {
             state_.destination = Destination::Skip;
         } else {
             picture_ = {};
@@ -188,6 +190,11 @@ bool Parser::changeDestination(Word word)
         if (here != Destination::Object)
             return false;
         state_.destination = Destination::Text;
+        return true;
+    case Word::NestedTableProperties:
+        if (here != Destination::Text)
+            return false;
+        state_.destination = Destination::TableProperties;
         return true;
     default:
         return false;

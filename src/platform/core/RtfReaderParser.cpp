@@ -160,7 +160,10 @@ void Parser::controlWord(const Token& t, bool ignorable)
             chars.font = param;
         }
         break;
-    case Word::Charset: fontDraft_.charset = param; break;
+    case Word::Charset:
+        if (hasParam)
+            fontDraft_.charset = param;
+        break;
     case Word::FontCodePage: fontDraft_.codePage = param; break;
     case Word::Red: setColorComponent(colorDraft_.red, param); break;
     case Word::Green: setColorComponent(colorDraft_.green, param); break;
@@ -182,6 +185,15 @@ void Parser::controlWord(const Token& t, bool ignorable)
         break;
     case Word::Hidden: chars.hidden = on; break;
     case Word::Paragraph: paragraph(); break;
+    case Word::NestedRow:
+        if (state_.destination == Destination::TableProperties) {
+            state_.destination = Destination::Text;
+            paragraph();
+            state_.destination = Destination::TableProperties;
+        } else {
+            paragraph();
+        }
+        break;
     case Word::Section:
         paragraph();
         if (state_.target == 0)
@@ -288,6 +300,7 @@ void Parser::textByte(char byte)
     case Destination::Skip:
     case Destination::Shape:
     case Destination::Object:
+    case Destination::TableProperties:
         break;
     }
 }

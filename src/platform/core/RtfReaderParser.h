@@ -30,6 +30,7 @@ enum class Destination {
     PropertyName,  // the name of a shape property
     Picture,       // the data of a picture
     Object,        // an embedded object: only its result is read
+    TableProperties,  // of a row of a table in a table: only the row's end is read
 };
 enum class Script { Normal, Super, Sub };
 

@@ -51,24 +51,20 @@ void decodeDoubleByte(const QByteArray& bytes, const char* charset, QString& out
 
 int charsetToCodePage(int charset, int ansiCodePage)
 {
-    switch (charset) {
-    case 2: return kSymbolCodePage;
-    case 77: return 10007;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 866;
-    default: return ansiCodePage;
+    // The converter's table, so that the view shows what the converter writes. Its
+    // system code pages are those of a Russian system, but "default" text (1) is in the
+    // document's own; double-byte text is decoded whole here.
+    constexpr int kUnknown = -1;
+    switch (const int codePage = bw::CharsetToCodePage(charset, kUnknown)) {
+    case kUnknown:
+    case kCharsetSystemAnsi: return ansiCodePage;
+    case kCharsetSystemOem: return 866;
+    case kCharsetSystemMac: return 10007;
+    case kCharsetSymbol: return kSymbolCodePage;
+    case kCharsetShiftJis: return 932;
+    case kCharsetHangul: return 949;
+    case kCharsetGb2312: return 936;
+    default: return codePage;
     }
 }
 

@@ -14,10 +14,10 @@ namespace bw::rtf::reader {
 // Not a code page: the bytes of a Symbol font (character set 2) are its own characters.
 constexpr int kSymbolCodePage = 42;
 
-// Code page of a font's character set. "ANSI" (0) and "default" (1) text is in the
-// document's ANSI code page: Russian Word and rich edits write \ansicpg1251 and put
-// Cyrillic text under character set 0. OEM and Macintosh text is taken in the code pages
-// a Russian system uses for them.
+// Code page of a font's character set, as Word, LibreOffice and the program's converter
+// read it: "ANSI" (0) text in windows-1252, "default" (1) text in the document's ANSI code
+// page, OEM and Macintosh text in the code pages a Russian system uses for them. A font
+// with no character set is in the document's ANSI code page.
 int charsetToCodePage(int charset, int ansiCodePage);
 
 // Appends the bytes decoded in the code page; bytes that stand for no character are dropped.

@@ -22,6 +22,15 @@ const WordInfo* findWord(std::string_view word)
         {"filetbl", {Word::SkippedDestination}}, {"pgdsctbl", {Word::SkippedDestination}},
         {"nonshppict", {Word::SkippedDestination}},
         {"xe", {Word::SkippedDestination}}, {"tc", {Word::SkippedDestination}},
+        // What readers that know nested tables do not read: their plain text again.
+        {"nonesttables", {Word::SkippedDestination}},
+        // Comments (annotations) written the older way, without \*: their author, date,
+        // text and the bookmarks of the range they comment on.
+        {"atnid", {Word::SkippedDestination}}, {"atnauthor", {Word::SkippedDestination}},
+        {"annotation", {Word::SkippedDestination}}, {"atndate", {Word::SkippedDestination}},
+        {"atntime", {Word::SkippedDestination}}, {"atnref", {Word::SkippedDestination}},
+        {"atnicn", {Word::SkippedDestination}}, {"atnparent", {Word::SkippedDestination}},
+        {"atrfstart", {Word::SkippedDestination}}, {"atrfend", {Word::SkippedDestination}},
         // Page headers and footers, notes, shapes, pictures and objects.
         {"header", {Word::Header}}, {"headerl", {Word::Header}}, {"headerr", {Word::Header}},
         {"headerf", {Word::Header}}, {"footer", {Word::Header}}, {"footerl", {Word::Header}},
@@ -71,7 +80,11 @@ const WordInfo* findWord(std::string_view word)
         {"up", {Word::Up}}, {"dn", {Word::Down}}, {"down", {Word::Down}},
         {"cf", {Word::Color}}, {"fs", {Word::FontSize}}, {"v", {Word::Hidden}},
         {"par", {Word::Paragraph}}, {"sect", {Word::Section}},
-        {"page", {Word::Paragraph}}, {"row", {Word::Paragraph}},
+        {"page", {Word::Paragraph}}, {"row", {Word::Paragraph}}, {"column", {Word::Paragraph}},
+        // A table in a table: its cells and rows are separated as the outer table's are;
+        // its row ends in the group of its properties.
+        {"nestcell", {Word::Character, '\t'}}, {"nestrow", {Word::NestedRow}},
+        {"nesttableprops", {Word::NestedTableProperties}},
         {"line", {Word::Character, 0x2028}}, {"tab", {Word::Character, '\t'}},
         {"cell", {Word::Character, '\t'}}, {"emdash", {Word::Character, 0x2014}},
         {"endash", {Word::Character, 0x2013}}, {"emspace", {Word::Character, 0x2003}},

@@ -10,7 +10,7 @@ enum class Word {
     FontTable, ColorTable, SkippedDestination,
     Font, Charset, FontCodePage, Red, Green, Blue,
     Plain, Bold, Italic, Underline, UnderlineNone, Super, Sub, NoSuperSub, Up, Down,
-    Color, FontSize, Hidden, Paragraph, Section, Character,
+    Color, FontSize, Hidden, Paragraph, Section, Character, NestedRow, NestedTableProperties,
     Header, Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
     PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
     PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult,
