@@ -130,6 +130,9 @@ bool Parser::changeDestination(Word word)
         } else {
             if (canOpenTarget())
                 openTarget(Target::Kind::Box);
+            // A shape in a group of shapes has its extent in the group's coordinates.
+            state_.shape = {};
+            state_.shape.counts = here == Destination::Text;
             state_.destination = Destination::Shape;
         }
         return true;
@@ -178,6 +181,11 @@ bool Parser::changeDestination(Word word)
             state_.destination = Destination::Skip;
         } else {
             picture_ = {};
+            // A shape's picture fills the shape, when the picture has no size of its own.
+            if (here == Destination::Shape) {
+                picture_.frameWidth = state_.shape.width();
+                picture_.frameHeight = state_.shape.height();
+            }
             state_.destination = Destination::Picture;
         }
         return true;
@@ -280,12 +288,15 @@ void Parser::finishPicture(int into)
     DocumentSink& sink = targets_[static_cast<size_t>(into)]->sink;
     QSizeF shown;
     QImage image;
-    if (picture.shown() && !picture.tooBig && !picture.data.isEmpty())
-        image = decodePicture(picture, shown);
+    if (picture.shown() && !picture.tooBig && !picture.data.isEmpty()) {
+        Refusal refusal = Refusal::None;
+        image = decodePicture(picture, textWidth(), kMaxPicturesBytes - picturesBytes_, shown, refusal);
+    }
     if (image.isNull()) {
         sink.sign(QString::fromUtf8(kPictureSign));
         return;
     }
+    picturesBytes_ += image.sizeInBytes();
     const QUrl name = newPictureName();
     document_->addResource(QTextDocument::ImageResource, name, image);
     QTextImageFormat format;
@@ -293,6 +304,14 @@ void Parser::finishPicture(int into)
     format.setWidth(shown.width());
     format.setHeight(shown.height());
     sink.image(format);
+}
+
+// The page's width less its margins; a page that leaves its text no inch is taken for A4
+// with RTF's default margins.
+double Parser::textWidth() const
+{
+    const qint64 twips = qint64(pageWidth_) - marginLeft_ - marginRight_;
+    return (twips >= 1440 ? double(twips) : 11906.0 - 2 * 1800) / kTwipsPerPixel;
 }
 
 }  // namespace bw::rtf::reader

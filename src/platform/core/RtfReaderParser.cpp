@@ -221,6 +221,14 @@ void Parser::controlWord(const Token& t, bool ignorable)
     case Word::PictureGoalHeight: picture_.goalHeight = param; break;
     case Word::PictureScaleX: picture_.scaleX = param; break;
     case Word::PictureScaleY: picture_.scaleY = param; break;
+    case Word::ShapeSide:
+        if (state_.destination == Destination::Shape && hasParam)
+            state_.shape.sides[info->ch] = param;
+        break;
+    case Word::PageSize:
+        if (hasParam)
+            (info->ch == Width ? pageWidth_ : info->ch == Left ? marginLeft_ : marginRight_) = param;
+        break;
     case Word::Binary:
         if (state_.destination == Destination::Picture) {
             picture_.highNibble = -1;

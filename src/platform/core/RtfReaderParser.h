@@ -48,12 +48,24 @@ struct CharState
     bool operator==(const CharState&) const = default;
 };
 
+// The extent of a shape, in twips; only that of a shape of its own counts, not of one in a
+// group of shapes (whose extent is in the group's coordinates).
+struct ShapeFrame
+{
+    int sides[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    bool counts = false;
+
+    int width() const { return counts ? sides[Right] - sides[Left] : 0; }
+    int height() const { return counts ? sides[Bottom] - sides[Top] : 0; }
+};
+
 struct GroupState
 {
     CharState chars;
     Destination destination = Destination::Text;
     int unicodeSkip = 1;  // \uc: bytes that stand in for a \u character
     int target = 0;       // where the text goes: the body, or a note or text box being read
+    ShapeFrame shape;     // of the shape being read
 };
 
 struct Font
@@ -163,6 +175,7 @@ private:
     void pictureByte(unsigned char byte);
     void pictureHexDigit(char c);
     void finishPicture(int into);
+    double textWidth() const;  // of the page, in pixels
 
     Tokenizer tokens_;
     QTextDocument* document_;  // holds the pictures of every target
@@ -189,6 +202,12 @@ private:
     bool markPending_ = false;    // an automatic mark was just read: a note may follow it
     CharState pendingMarkChars_;  // and the formatting it was read in
     PictureDraft picture_;
+    // The page (A4 unless the document says otherwise) and its margins (RTF's own
+    // default), in twips; what the pictures decoded so far take.
+    int pageWidth_ = 11906;
+    int marginLeft_ = 1800;
+    int marginRight_ = 1800;
+    qint64 picturesBytes_ = 0;
     QByteArray propertyName_;  // of the shape property being read
 
     bool runValid_ = false;

@@ -38,8 +38,50 @@ QUrl newPictureName()
     return QUrl(QStringLiteral("rtf-picture:%1").arg(++counter));
 }
 
-QImage decodePicture(const PictureDraft& p, QSizeF& shown)
+namespace {
+
+bool hasGoal(const PictureDraft& p)
 {
+    return p.goalWidth > 0 || p.goalHeight > 0;
+}
+
+bool hasFrame(const PictureDraft& p)
+{
+    return p.frameWidth > 0 && p.frameHeight > 0;
+}
+
+}  // namespace
+
+QSizeF shownSize(const PictureDraft& p, QSize natural, double textWidth)
+{
+    QSizeF shown;
+    if (!hasGoal(p) && hasFrame(p)) {
+        shown = QSizeF(p.frameWidth / kTwipsPerPixel, p.frameHeight / kTwipsPerPixel);
+    } else {
+        const double width = p.goalWidth > 0 ? p.goalWidth / kTwipsPerPixel : natural.width();
+        const double height = p.goalHeight > 0 ? p.goalHeight / kTwipsPerPixel : natural.height();
+        shown = QSizeF(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0,
+                       height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0);
+        if (!hasGoal(p) && shown.width() > textWidth && textWidth >= 1)
+            shown *= textWidth / shown.width();
+    }
+    // Made smaller to the largest side whole, so that it keeps its proportions.
+    if (const double larger = std::max(shown.width(), shown.height()); larger > kMaxShownSide)
+        shown *= kMaxShownSide / larger;
+    return QSizeF(std::max(shown.width(), 1.0), std::max(shown.height(), 1.0));
+}
+
+QSize decodedSize(const PictureDraft& p, QSize natural, QSizeF shown)
+{
+    const double factor = hasGoal(p) || hasFrame(p) ? 2 : 1;
+    return QSize(std::min(natural.width(), std::max(1, qRound(shown.width() * factor))),
+                 std::min(natural.height(), std::max(1, qRound(shown.height() * factor))));
+}
+
+QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, QSizeF& shown,
+                     Refusal& refusal)
+{
+    refusal = Refusal::NotAPicture;
     QBuffer buffer;
     buffer.setData(p.data);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -51,15 +93,12 @@ QImage decodePicture(const PictureDraft& p, QSizeF& shown)
     const qint64 pixels = qint64(natural.width()) * natural.height();
     if (natural.width() <= 0 || natural.height() <= 0 || pixels > kMaxPicturePixels)
         return {};
-    const double width = p.goalWidth > 0 ? p.goalWidth / 15.0 : natural.width();
-    const double height = p.goalHeight > 0 ? p.goalHeight / 15.0 : natural.height();
-    shown = QSizeF(width * (p.scaleX > 0 ? p.scaleX : 100) / 100.0, height * (p.scaleY > 0 ? p.scaleY : 100) / 100.0);
-    // Made smaller to the largest side whole, so that it keeps its proportions.
-    if (const double larger = std::max(shown.width(), shown.height()); larger > kMaxShownSide)
-        shown *= kMaxShownSide / larger;
-    shown = QSizeF(std::max(shown.width(), 1.0), std::max(shown.height(), 1.0));
-    const QSize decoded(std::min(natural.width(), std::max(1, qRound(shown.width() * 2))),
-                        std::min(natural.height(), std::max(1, qRound(shown.height() * 2))));
+    shown = shownSize(p, natural, textWidth);
+    const QSize decoded = decodedSize(p, natural, shown);
+    if (qint64(decoded.width()) * decoded.height() * 4 > bytesLeft) {
+        refusal = Refusal::OverBudget;
+        return {};
+    }
     // JPEG pictures, and PNG pictures of 8-bit colour, are decoded straight to the smaller
     // size, row by row. Qt reads other PNG pictures (grey, 16-bit, with a palette) whole for
     // that and converts them to 32 bits at full size on top: those are read at their own
@@ -77,6 +116,7 @@ QImage decodePicture(const PictureDraft& p, QSizeF& shown)
         image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image = image.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    refusal = Refusal::None;
     return image;
 }
 

@@ -63,6 +63,12 @@ const WordInfo* findWord(std::string_view word)
         {"dibitmap", {Word::PictureKind}}, {"wbitmap", {Word::PictureKind}},
         {"picwgoal", {Word::PictureGoalWidth}}, {"pichgoal", {Word::PictureGoalHeight}},
         {"picscalex", {Word::PictureScaleX}}, {"picscaley", {Word::PictureScaleY}},
+        {"shpleft", {Word::ShapeSide, Left}}, {"shptop", {Word::ShapeSide, Top}},
+        {"shpright", {Word::ShapeSide, Right}}, {"shpbottom", {Word::ShapeSide, Bottom}},
+        // The page's text width: the document's, or a section's.
+        {"paperw", {Word::PageSize, Width}}, {"pgwsxn", {Word::PageSize, Width}},
+        {"margl", {Word::PageSize, Left}}, {"marglsxn", {Word::PageSize, Left}},
+        {"margr", {Word::PageSize, Right}}, {"margrsxn", {Word::PageSize, Right}},
         {"bin", {Word::Binary}}, {"object", {Word::Object}}, {"result", {Word::ObjectResult}},
         {"f", {Word::Font}}, {"fcharset", {Word::Charset}}, {"cpg", {Word::FontCodePage}},
         {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},

@@ -13,7 +13,7 @@ enum class Word {
     Color, FontSize, Hidden, Paragraph, Section, Character, NestedRow, NestedTableProperties,
     Header, Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
     PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
-    PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult,
+    PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult, ShapeSide, PageSize,
     FootnoteStyle, EndnoteStyle, FootnoteStart, EndnoteStart,
 };
 
@@ -22,10 +22,14 @@ struct WordInfo
     Word word;
     char16_t ch = 0;  // Word::Character: the character it stands for; Word::PictureKind:
                       // 1 PNG, 2 JPEG, 0 another format; Word::FootnoteStyle and
-                      // Word::EndnoteStyle: a NoteStyle
+                      // Word::EndnoteStyle: a NoteStyle; Word::ShapeSide and
+                      // Word::PageSize: a Side
 };
 
 // The meaning of a control word, or null for one not read here.
+// The sides of a shape's extent; the page's width and margins.
+enum Side : char16_t { Left, Top, Right, Bottom, Width };
+
 const WordInfo* findWord(std::string_view word);
 
 }  // namespace bw::rtf::reader

@@ -76,6 +76,80 @@ TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
     }
 }
 
+// A picture is shown at the size the document places it at: its goal size, else the
+// extent of the shape it fills (as LibreOffice writes a picture), else its own size but no
+// wider than the page's text (A4 with RTF's default margins unless the document gives its
+// page); it is decoded at no more than twice a placed size, and at no more than the shown
+// size where the page's text decided it.
+TEST(RtfPictures, PicturesComeAtThePlacedSizeOrNoWiderThanThePagesText)
+{
+    const QByteArray photo = redPng(1200, 900).toHex();
+    const QByteArray small = redPng(300, 200).toHex();
+    const auto inShape = [](const QByteArray& shape, const QByteArray& picture) {
+        return "{\\rtf1 a{\\shp{\\*\\shpinst" + shape + "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict"
+               + picture + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}b}";
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray rtf;
+        QSizeF shown;
+        QSize decoded;
+    } cases[] = {
+        {"LibreOffice: a 4 x 3 cm shape", inShape("\\shpleft1000\\shptop500\\shpright3268\\shpbottom2201", "\\picscalex100\\picscaley100\\picw1200\\pich900\\pngblip " + photo),
+         {2268 / 15.0, 1701 / 15.0}, {302, 227}},
+        {"the picture's goal before the shape's extent", inShape("\\shpleft0\\shptop0\\shpright2268\\shpbottom1701", "\\picwgoal1500\\pichgoal1125\\pngblip " + photo),
+         {100, 75}, {200, 150}},
+        {"a shape in a group: the group's coordinates are no size",
+         "{\\rtf1 a{\\shpgrp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600\\shpbottom450{\\shp{\\*\\shpinst\\shpleft0\\shptop0"
+         "\\shpright20000\\shpbottom20000{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + photo + "}}}}}}}b}",
+         {8306 / 15.0, 8306 / 15.0 * 0.75}, {554, 415}},
+        {"no size: A4's text width", pictureRtf(redPng(1200, 900)), {8306 / 15.0, 8306 / 15.0 * 0.75}, {554, 415}},
+        {"no size: the document's page", "{\\rtf1\\paperw12240\\margl1440\\margr1440 a{\\pict\\pngblip " + photo + "}b}",
+         {624, 468}, {624, 468}},
+        {"no size: a section's page", "{\\rtf1\\paperw12240\\margl1440\\margr1440\\sectd\\pgwsxn8000\\marglsxn1000\\margrsxn1000 a{\\pict\\pngblip " + photo + "}b}",
+         {400, 300}, {400, 300}},
+        {"no size: a page that leaves no inch is A4's", "{\\rtf1\\paperw2000 a{\\pict\\pngblip " + photo + "}b}",
+         {8306 / 15.0, 8306 / 15.0 * 0.75}, {554, 415}},
+        {"no size, narrower than the text: its own", "{\\rtf1 a{\\pict\\pngblip " + small + "}b}", {300, 200}, {300, 200}},
+        {"no size, scaled", "{\\rtf1 a{\\pict\\picscalex50\\picscaley50\\pngblip " + small + "}b}", {150, 100}, {150, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(c.rtf, &doc));
+        // A shape's picture stands before its paragraph, as a text box does.
+        EXPECT_EQ(textOf(doc), c.rtf.contains("\\shp") ? "\uFFFC\nab" : "a\uFFFCb");
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_NEAR(pictures[0].shown.width(), c.shown.width(), 1e-6);
+        EXPECT_NEAR(pictures[0].shown.height(), c.shown.height(), 1e-6);
+        EXPECT_EQ(pictures[0].image.size(), c.decoded);
+    }
+}
+
+// All the pictures of a document take 256 MB at most, decoded: 67 pictures decoded at
+// 1000 x 1000 pixels (4 MB each) fit, the next ones stand as signs, and a picture small
+// enough for what is left is still shown.
+TEST(RtfPictures, ThePicturesOfADocumentAreBoundedTogether)
+{
+    const QByteArray big = "{\\pict\\picwgoal7500\\pichgoal7500\\pngblip " + redPng(1000, 1000).toHex() + "}";
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 70; ++i)
+        rtf += big;
+    rtf += "{\\pict\\pngblip " + redPng(300, 300).toHex() + "}}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, &doc));
+    const auto pictures = picturesOf(doc);
+    ASSERT_EQ(pictures.size(), 68u);
+    EXPECT_EQ(pictures.back().image.size(), QSize(300, 300));
+    EXPECT_EQ(textOf(doc), QString(67, QChar(0xFFFC)) + QString("[рисунок]").repeated(3) + QChar(0xFFFC));
+    // Each reading has the whole bound.
+    QTextDocument again;
+    readRtf("{\\rtf1 " + big + "}", &again);
+    EXPECT_EQ(picturesOf(again).size(), 1u);
+}
+
 // A picture that is not shown leaves a sign where it stood: damaged, of another kind
 // (WMF, EMF), beyond the reader's bounds. A fallback copy of a picture shown otherwise is
 // not read at all, and a paste takes no sign.
@@ -170,7 +244,7 @@ TEST(RtfPictures, LargePicturesAreShownWhateverTheImageReadersLimit)
         {"A4 at 300 dpi, colour", banded({2480, 3508}, QImage::Format_RGB888), "\\picwgoal11906\\pichgoal16838",
          {1587, 2245}},
         {"16-bit, shown smaller", deep, "\\picwgoal15000\\pichgoal15000", {2000, 2000}},
-        {"16-bit, shown at its size", deep, "", {4500, 4500}},
+        {"16-bit, no size: as wide as the page's text", deep, "", {554, 554}},
     };
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(16);  // as a program could set it at its start
