@@ -12,6 +12,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,8 +57,11 @@ struct ShapeFrame
     int sides[4] = {0, 0, 0, 0};  // left, top, right, bottom
     bool counts = false;
 
-    int width() const { return counts ? sides[Right] - sides[Left] : 0; }
-    int height() const { return counts ? sides[Bottom] - sides[Top] : 0; }
+    int width() const { return counts ? extent(sides[Left], sides[Right]) : 0; }
+    int height() const { return counts ? extent(sides[Top], sides[Bottom]) : 0; }
+
+private:
+    static int extent(int from, int to) { return int(std::clamp<qint64>(qint64(to) - from, 0, INT_MAX)); }
 };
 
 struct GroupState
