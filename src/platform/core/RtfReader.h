@@ -33,10 +33,11 @@
 // - the result of an embedded object.
 // Style sheets, document information, field instructions, hidden text and hidden pictures,
 // comments (with \* or the older way without), the plain text of nested tables for readers
-// that know none (\nonesttables) and every other {\* ...} group are skipped. Any bytes are safe to read: malformed input gives whatever
-// text could be recovered, never a failure. However deep the groups nest, their text is
-// read; past 1,000 levels a group's formatting is the one at that depth, and past 1,000
-// notes and boxes one inside another, a deeper one is read as text of the one it is in.
+// that know none (\nonesttables) and every other {\* ...} group are skipped. Any bytes are
+// safe to read: malformed input gives whatever text could be recovered, never a failure.
+// However deep the groups nest, their text is read; past 1,000 levels a group's formatting
+// is the one at that depth, and past 1,000 notes and boxes one inside another, a deeper one
+// is read as text of the one it is in.
 // Reading takes time in proportion to the document.
 #pragma once
 

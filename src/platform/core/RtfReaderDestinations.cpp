@@ -288,10 +288,8 @@ void Parser::finishPicture(int into)
     DocumentSink& sink = targets_[static_cast<size_t>(into)]->sink;
     QSizeF shown;
     QImage image;
-    if (picture.shown() && !picture.tooBig && !picture.data.isEmpty()) {
-        Refusal refusal = Refusal::None;
-        image = decodePicture(picture, textWidth(), kMaxPicturesBytes - picturesBytes_, shown, refusal);
-    }
+    if (picture.shown() && !picture.tooBig && !picture.data.isEmpty())
+        image = decodePicture(picture, textWidth(), kMaxPicturesBytes - picturesBytes_, shown);
     if (image.isNull()) {
         sink.sign(QString::fromUtf8(kPictureSign));
         return;

@@ -78,10 +78,8 @@ QSize decodedSize(const PictureDraft& p, QSize natural, QSizeF shown)
                  std::min(natural.height(), std::max(1, qRound(shown.height() * factor))));
 }
 
-QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, QSizeF& shown,
-                     Refusal& refusal)
+QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, QSizeF& shown)
 {
-    refusal = Refusal::NotAPicture;
     QBuffer buffer;
     buffer.setData(p.data);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -95,10 +93,8 @@ QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, 
         return {};
     shown = shownSize(p, natural, textWidth);
     const QSize decoded = decodedSize(p, natural, shown);
-    if (qint64(decoded.width()) * decoded.height() * 4 > bytesLeft) {
-        refusal = Refusal::OverBudget;
+    if (qint64(decoded.width()) * decoded.height() * 4 > bytesLeft)
         return {};
-    }
     // JPEG pictures, and PNG pictures of 8-bit colour, are decoded straight to the smaller
     // size, row by row. Qt reads other PNG pictures (grey, 16-bit, with a palette) whole for
     // that and converts them to 32 bits at full size on top: those are read at their own
@@ -116,7 +112,6 @@ QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, 
         image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image = image.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    refusal = Refusal::None;
     return image;
 }
 

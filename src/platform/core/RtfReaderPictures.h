@@ -58,13 +58,10 @@ QSizeF shownSize(const PictureDraft& p, QSize natural, double textWidth);
 // decided it), and never more than its own.
 QSize decodedSize(const PictureDraft& p, QSize natural, QSizeF shown);
 
-// Why a picture is not shown.
-enum class Refusal { None, NotAPicture, OverBudget };
-
-// The picture decoded at decodedSize, or a null image with the reason: data that is not a
-// picture of its kind or too large to decode, or a decoded picture that would take more
-// than bytesLeft. shown gets the size it is shown at.
-QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, QSizeF& shown,
-                     Refusal& refusal);
+// The picture decoded at decodedSize, or a null image for data that is not a picture of
+// its kind or too large to decode, or for a picture whose decoded pixels would take more
+// than bytesLeft (known from its header, before it is decoded). shown gets the size it is
+// shown at.
+QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, QSizeF& shown);
 
 }  // namespace bw::rtf::reader
