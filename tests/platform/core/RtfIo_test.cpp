@@ -480,6 +480,8 @@ TEST(RtfReader, SeparatesNestedCellsAndColumnsAndLeavesCommentsOut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
+    // LibreOffice's own nested table.
+    EXPECT_EQ(readText(fixture("libreoffice_shapes.rtf")).section(QChar(10), 3).toStdString(), "Авторы\nИванов И.И.\tПетров П.П.\t\n\tB\t\t\nКонец");
 }
 
 TEST(RtfReader, ReadsCharacterFormatting)

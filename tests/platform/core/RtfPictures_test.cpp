@@ -114,6 +114,19 @@ TEST(RtfPictures, PicturesComeAtThePlacedSizeOrNoWiderThanThePagesText)
         {"no size, narrower than the text: its own", "{\\rtf1 a{\\pict\\pngblip " + small + "}b}", {300, 200}, {300, 200}},
         {"no size, scaled", "{\\rtf1 a{\\pict\\picscalex50\\picscaley50\\pngblip " + small + "}b}", {150, 100}, {150, 100}},
     };
+    // LibreOffice's own file: its picture in a shape 4 x 3 cm, with a goal size and scaled,
+    // and as another version writes it, without the goal.
+    QByteArray withoutGoal = fixture("libreoffice_shapes.rtf");
+    withoutGoal.replace("\\picscalex378\\picscaley378", "").replace("\\picwgoal600\\pichgoal450", "");
+    for (const QByteArray& rtf : {fixture("libreoffice_shapes.rtf"), withoutGoal}) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(rtf, &doc));
+        const auto pictures = picturesOf(doc);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_NEAR(pictures[0].shown.width(), 2268 / 15.0, 0.01);
+        EXPECT_NEAR(pictures[0].shown.height(), 1701 / 15.0, 0.01);
+        EXPECT_EQ(pictures[0].image.size(), QSize(40, 30));
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument doc;
