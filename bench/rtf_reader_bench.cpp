@@ -2,11 +2,33 @@
 // in notes, one long note whose format changes at every word, and groups nested past the
 // depth the reader keeps formatting for. The time per
 // level should stay flat as the depth grows (the fitted complexity is printed).
+//
+// Then ten large pictures with no size (6300 x 6300 pixels, in colour and in 8-bit grey):
+// the view opened on them, laid out and painted, with the time it takes and the memory it
+// takes at its peak above what the process held before; beside it LibreOffice's own reading
+// of the same file as text (soffice --headless --cat), timed, when it is installed. Figures
+// only: the goal is the window answering within a few seconds, under 1 GB above idle.
+#include "platform/TRichEdit.h"
 #include "platform/core/RtfReader.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -69,8 +91,119 @@ void BM_NestedGroups(benchmark::State& state)
     read(state, nestedGroups(int(state.range(0))));
 }
 
+// Memory of the process, in MB, from /proc: "VmRSS" now, "VmHWM" its peak since the last
+// resetPeak().
+double memoryMb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(line.find(':') + 1)) / 1024;
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A 6300 x 6300 photograph-like picture (gradients and shapes, so that it packs as real
+// ones do), in colour or in 8-bit grey.
+QByteArray largePng(bool grey)
+{
+    QImage image(6300, 6300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 6300, 6300);
+    gradient.setColorAt(0, QColor(30, 90, 160));
+    gradient.setColorAt(1, QColor(220, 180, 60));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv(i * 6 % 360, 160, 200));
+        painter.drawEllipse(QPoint(i * 97 % 6300, i * 251 % 6300), 150 + i * 7, 120 + i * 5);
+    }
+    painter.end();
+    if (grey)
+        image.convertTo(QImage::Format_Grayscale8);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+// Ten such pictures with no size, with a line of text before each, written to a file.
+QString tenPicturesFile(const QTemporaryDir& dir, bool grey)
+{
+    const QByteArray hex = largePng(grey).toHex();
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Times New Roman;}}\\f0 ";
+    for (int i = 1; i <= 10; ++i) {
+        rtf += "Picture " + QByteArray::number(i) + "\\par{\\pict\\pngblip\\picw6300\\pich6300 ";
+        for (qsizetype at = 0; at < hex.size(); at += 128)
+            rtf += hex.mid(at, 128) + "\r\n";
+        rtf += "}\\par";
+    }
+    rtf += "}";
+    const QString path = dir.filePath(grey ? "ten_grey.rtf" : "ten_colour.rtf");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(rtf);
+    return path;
+}
+
+// The view opens the file: read, laid out and its first screen painted.
+void BM_TenLargePicturesInTheView(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = tenPicturesFile(dir, state.range(0) == 1);
+    for (auto _ : state) {
+        const double idle = memoryMb("VmRSS:");
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            bw::TRichEdit view;
+            view.resize(1000, 750);
+            view.show();
+            view.LoadFromFile(path);
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(view.grab());
+            state.counters["seconds"] = double(timer.elapsed()) / 1000;
+            state.counters["peak_MB_above_idle"] = memoryMb("VmHWM:") - idle;
+            state.counters["pictures"] = double(view.document()->toRawText().count(QChar::ObjectReplacementCharacter));
+        }
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+}
+
+// LibreOffice reads the same file as text, in a profile of its own.
+void BM_TenLargePicturesInLibreOffice(benchmark::State& state)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty()) {
+        state.SkipWithError("soffice is not installed");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = tenPicturesFile(dir, state.range(0) == 1);
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        process.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--cat", path});
+        process.waitForFinished(600'000);
+        state.counters["seconds"] = double(timer.elapsed()) / 1000;
+        state.counters["exit_code"] = process.exitCode();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["peak_MB_of_a_child"] = double(usage.ru_maxrss) / 1024;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TenLargePicturesInTheView)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenLargePicturesInLibreOffice)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_NestedNotes)->Arg(225)->Arg(450)->Arg(900)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongNote)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedGroups)->Arg(10000)->Arg(40000)->Arg(160000)->Complexity()->Unit(benchmark::kMillisecond);
@@ -79,7 +212,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -117,6 +117,8 @@ int TFormWork::SplitList(bw::TRichEdit* E, QChar S, bool cleanNames)
     if (cleanNames) {
         // A no-break space between surname and initials is a blank like any other.
         ReplaceWithChar(E, QString(QChar(QChar::Nbsp)), QLatin1Char(' '));
+        // Names in the cells of a table (a tab between cells) are names apart.
+        ReplaceWithChar(E, QStringLiteral("\t"), S);
         ReplaceWithChar(E, QStringLiteral(" и "), S);
         ReplaceWithChar(E, QStringLiteral(" & "), S);
         ReplaceWithChar(E, QStringLiteral(" and "), S);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTextDocument>
+#include <QTest>
 
 using namespace bw;
 using bw::test::AppFixture;
@@ -57,6 +58,24 @@ protected:
         return qobject_cast<TPageSourceRTF*>(FormMain->PageControlSource->currentWidget());
     }
     // Selects from the start of one text to the end of another and stores it.
+    // The surname and name of every author in the current tree, as "Surname I.I.".
+    static QStringList authorNames()
+    {
+        QStringList names;
+        for (int i = 1;; ++i) {
+            const TTreeNode* group = FormInstrument->FindNode(
+                FormInstrument->FindNode(nullptr, QStringLiteral("Автор [%1]").arg(i), false),
+                QStringLiteral("Транслитерация [RUS]"), false);
+            if (!group)
+                return names;
+            const auto value = [group](const char* caption) {
+                const TTreeNode* field = FormInstrument->FindNode(const_cast<TTreeNode*>(group),
+                                                                  QString::fromUtf8(caption), false);
+                return field && field->Count() > 0 ? field->Item(0)->Text() : QString();
+            };
+            names << value("Фамилия") + ' ' + value("Имя Отчество");
+        }
+    }
     static TTreeNode* take(TPageSourceRTF* page, const QString& from, const QString& to, const QString& key)
     {
         QTextDocument* doc = page->RichEdit->document();
@@ -105,4 +124,27 @@ TEST_F(RichSource, TheFirstPagesHeaderIsTakenLikeTheText)
     EXPECT_EQ(storedText(source), "Вестник СПбГУ. 2023. Т. 5, № 2. С. 10–20");
     TTreeNode* title = take(page, "Заглавие", "статьи", "Заглавие [RUS]");
     EXPECT_EQ(storedText(title), "Заглавие статьи");
+}
+
+// Authors in the cells of a table, a table's or a table's in a table, are marked each as
+// an author of their own; a reference in a Latin font of a Cyrillic document is taken as it
+// reads.
+TEST_F(RichSource, TableCellsAreTakenApartAndLatinTextAsItReads)
+{
+    AddArticlePage();
+    FormInstrument->FillAuthorList();
+    TPageSourceRTF* page = openRtf(fixture("word_tables.rtf"));
+    ASSERT_NE(page, nullptr);
+    const auto mark = [page](const QString& from, const QString& to) {
+        QTextDocument* doc = page->RichEdit->document();
+        const int start = doc->find(from).selectionStart();
+        page->RichEdit->SetSelection(start, doc->find(to, start).selectionEnd() - start);
+        QTest::mouseClick(FormInstrument->Button("sbListAuthor"), Qt::LeftButton);
+    };
+    mark("Иванов", "П.П.");
+    EXPECT_EQ(authorNames(), QStringList({"Иванов И.И.", "Петров П.П."}));
+    mark("Сидоров", "К.К.");
+    EXPECT_EQ(authorNames(), QStringList({"Иванов И.И.", "Петров П.П.", "Сидоров С.С.", "Козлов К.К."}));
+    TTreeNode* reference = take(page, "Müller", "vu.", "Заглавие [RUS]");
+    EXPECT_EQ(storedText(reference), "Müller J., Gödel K. Déjà vu.");
 }

@@ -98,6 +98,10 @@ TEST_F(WorkBench, AuthorListsSplitIntoSurnamesAndInitials)
         {"soft line break", QStringLiteral("Иванов И.И.,\u2028Петров П.П."),
          {"Иванов И.И.", " Петров П.П."},
          {{"Иванов", " И.И."}, {" Петров", " П.П."}}},
+        // Cells of a table: the tab between them parts the names, the row's last one goes.
+        {"table cells", QStringLiteral("Иванов И.И.\tПетров П.П.\t\nСидоров С.С.\t"),
+         {"Иванов И.И.", "Петров П.П.", " Сидоров С.С."},
+         {{"Иванов", " И.И."}, {"Петров", " П.П."}, {" Сидоров", " С.С."}}},
         {"letters outside windows-1251", QStringLiteral("Nguyễn V., Đặng T."),
          {"Nguyễn V.", " Đặng T."},
          {{"Nguyễn", " V."}, {" Đặng", " T."}}},

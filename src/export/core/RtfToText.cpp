@@ -21,13 +21,13 @@ constexpr int kFontCount = 100;
 constexpr std::size_t kMaxGroupDepth = 10000;
 
 // Code-page numbers with a meaning of their own.
-constexpr int kSystemAnsi = 0;
-constexpr int kSystemOem = 1;
-constexpr int kSystemMac = 2;
-constexpr int kSymbol = 42;
-constexpr int kShiftJisMarker = 128;
-constexpr int kHangulMarker = 129;
-constexpr int kGb2312Marker = 134;
+constexpr int kSystemAnsi = kCharsetSystemAnsi;
+constexpr int kSystemOem = kCharsetSystemOem;
+constexpr int kSystemMac = kCharsetSystemMac;
+constexpr int kSymbol = kCharsetSymbol;
+constexpr int kShiftJisMarker = kCharsetShiftJis;
+constexpr int kHangulMarker = kCharsetHangul;
+constexpr int kGb2312Marker = kCharsetGb2312;
 // What the system code pages are on the operators' (Russian) systems.
 constexpr int kAnsiCodePage = 1251;
 constexpr int kOemCodePage = 866;

@@ -79,6 +79,14 @@ RtfValueResult RtfConvertValue(const RtfValueRequest& request, QByteArray& out);
 // Macintosh code pages, 42 the Symbol font, 128/129/134 the double-byte Cyrillic markers.
 // Unknown character sets give defaultCodePage.
 int CharsetToCodePage(int charset, int defaultCodePage);
+// The numbers CharsetToCodePage gives that are not code pages themselves.
+inline constexpr int kCharsetSystemAnsi = 0;
+inline constexpr int kCharsetSystemOem = 1;
+inline constexpr int kCharsetSystemMac = 2;
+inline constexpr int kCharsetSymbol = 42;
+inline constexpr int kCharsetShiftJis = 128;
+inline constexpr int kCharsetHangul = 129;
+inline constexpr int kCharsetGb2312 = 134;
 // A byte of the Symbol font to Unicode; 0 means "write nothing".
 char16_t SymbolToUnicode(unsigned char c);
 // Cyrillic letters and a few signs of the Shift-JIS, GB2312 and Korean fonts.

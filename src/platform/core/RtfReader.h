@@ -2,8 +2,11 @@
 //
 // Understands what word processors and rich edits put into documents and on the
 // clipboard: the font table with a character set per font (the text of each font is
-// decoded in that font's code page), \'hh and \uN with \ucN, bold, italic, underline,
-// superscript and subscript, colours, font sizes, paragraphs, soft line breaks and tabs.
+// decoded in that font's code page as word processors decode it: character set 0 in
+// windows-1252, a font with none in the document's code page), \'hh and \uN with \ucN,
+// bold, italic, underline, superscript and subscript, colours, font sizes, paragraphs,
+// soft line breaks and tabs. The cells of a table, and of a table in a table, end in a tab,
+// its rows, a column break, a page break as paragraphs.
 //
 // Read whole (a document the operator views), a document also shows
 // - its footnotes and endnotes: the mark (\chftn) just before a note is numbered as the
@@ -17,19 +20,24 @@
 //   \dptxbxtext), once, before the paragraph the box is anchored in; the fallback a shape
 //   carries for old readers (\shprslt) is not read, nor \nonshppict;
 // - its PNG and JPEG pictures (\pngblip, \jpegblip), as images held by the document under
-//   names of their own, at the size the document gives them, decoded at no more than twice
-//   that, whatever allocation limit Qt's image reader has; a picture of another kind (WMF,
-//   EMF, ...), a damaged one or one beyond the bounds (16 MB of data, 40 million pixels)
-//   shows "[рисунок]" in its place;
+//   names of their own, at the size the document places them at (their goal size, else the
+//   extent of the shape they fill), decoded at no more than twice that, whatever
+//   allocation limit Qt's image reader has; a picture with no size is shown and decoded
+//   no wider than the page's text (the document's page less its margins, or A4's); a
+//   picture of another kind (WMF, EMF, ...), a damaged one or one beyond the bounds
+//   (16 MB of data, 40 million pixels, 256 MB decoded for all the pictures of a reading
+//   together) shows "[рисунок]" in its place;
 // - the text of its page headers and footers (\header, \headerf, \footerl, ...), before the
 //   first paragraph of their section, each text once in a section (Word writes the headers
 //   of left and right pages alike);
 // - the result of an embedded object.
-// Style sheets, document information, field instructions, hidden text and every other
-// {\* ...} group are skipped. Any bytes are safe to read: malformed input gives whatever
-// text could be recovered, never a failure. However deep the groups nest, their text is
-// read; past 1,000 levels a group's formatting is the one at that depth, and past 1,000
-// notes and boxes one inside another, a deeper one is read as text of the one it is in.
+// Style sheets, document information, field instructions, hidden text and hidden pictures,
+// comments (with \* or the older way without), the plain text of nested tables for readers
+// that know none (\nonesttables) and every other {\* ...} group are skipped. Any bytes are
+// safe to read: malformed input gives whatever text could be recovered, never a failure.
+// However deep the groups nest, their text is read; past 1,000 levels a group's formatting
+// is the one at that depth, and past 1,000 notes and boxes one inside another, a deeper one
+// is read as text of the one it is in.
 // Reading takes time in proportion to the document.
 #pragma once
 

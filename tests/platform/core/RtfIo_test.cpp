@@ -2,6 +2,8 @@
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
+#include "RtfTestDocs.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <random>
 
 using namespace bw::rtf;
+using namespace rtftest;
 
 namespace {
 
@@ -93,15 +96,6 @@ std::unique_ptr<QTextDocument> makeDoc(std::initializer_list<Run> runs)
     return doc;
 }
 
-// Paragraphs joined by '\n'; soft line breaks stay U+2028.
-QString textOf(const QTextDocument& doc)
-{
-    QStringList blocks;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        blocks << b.text();
-    return blocks.join('\n');
-}
-
 // Every run as "[look]text", paragraphs separated by " | ".
 QString describe(const QTextDocument& doc)
 {
@@ -131,20 +125,6 @@ QString lookOfText(const QTextDocument& doc, const QString& needle)
         look = here;
     }
     return look;
-}
-
-QByteArray fixture(const char* name)
-{
-    QFile f(QStringLiteral(BW_FIXTURES "/rtf/") + QString::fromLatin1(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
-}
-
-QString readText(const QByteArray& rtf)
-{
-    QTextDocument doc;
-    EXPECT_TRUE(readRtf(rtf, &doc));
-    return textOf(doc);
 }
 
 const QByteArray kHeadTnr = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049"
@@ -425,8 +405,14 @@ TEST(RtfReader, DecodesTextInItsFontsCodePage)
         const char16_t* text;
     };
     const Case cases[] = {
-        // Character set 0 is the document's ANSI code page.
-        {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0 \'cf\'f0})", u"Пр"},
+        // Character set 0 is windows-1252 as word processors read it, whatever the
+        // document's code page; a font with no character set (or no number to it) is in the
+        // document's.
+        {R"({\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\froman\fcharset204 Times;}{\f1\fcharset0 Times;})"
+         R"({\f2\fnil Arial;}{\f3\fcharset Arial;}}\'d1\'ef\'e8\'f1\'ee\'ea: {\f1 M\'fcller J., G\'f6del K. )"
+         R"(D\'e9j\'e0 vu}; {\f2 \'cf\'f0}, {\f3 \'cf\'f0}})",
+         u"Список: Müller J., Gödel K. Déjà vu; Пр, Пр"},
+        {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0 \'cf\'f0})", u"Ïð"},
         {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0 \'cf\'f0})", u"Ïð"},
         {R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0 \'cf\'f0})", u"Ïð"},
         {R"({\rtf1\ansi\ansicpg1251 \'cf})", u"П"},
@@ -455,6 +441,47 @@ TEST(RtfReader, DecodesTextInItsFontsCodePage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
+}
+
+// Text in a Latin font of a Cyrillic document reaches a stored value as it reads.
+TEST(RtfReader, LatinTextOfACyrillicDocumentReachesTheValue)
+{
+    QTextDocument doc;
+    readRtf(R"({\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fcharset204 Times;}{\f1\fcharset0 Times;}})"
+            R"(\'cb\'e8\'f2.: {\f1 M\'fcller J., D\'e9j\'e0 vu}\par})",
+            &doc);
+    EXPECT_EQ(paragraphAsValue(doc, "Müller").toStdString(), "Лит.: Müller J., Déjà vu\r\n");
+}
+
+// Cells of a table in a table, and the text on both sides of a column break, stand apart
+// as the cells and rows of an outer table do; what only readers that know no nested
+// tables show (\nonesttables) and comments written the older way (without \*) are not
+// read, while the text around them is.
+TEST(RtfReader, SeparatesNestedCellsAndColumnsAndLeavesCommentsOut)
+{
+    const struct
+    {
+        const char* rtf;
+        const char16_t* text;
+    } cases[] = {
+        // Word: the nested row ends in its properties' group.
+        {R"({\rtf1\trowd\cellx4000\cellx8000\pard\intbl\itap1 Outer\cell)"
+         R"(\pard\intbl\itap2 InnerA1\nestcell InnerB1\nestcell{\*\nesttableprops\trowd\cellx2000\nestrow})"
+         R"({\nonesttables FALLBACK\par}\pard\intbl\itap2 InnerA2\nestcell InnerB2\nestcell)"
+         R"({\*\nesttableprops\trowd\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1\cell\row after})",
+         u"Outer\tInnerA1\tInnerB1\t\nInnerA2\tInnerB2\t\n\t\nafter"},
+        // A row end outside the properties, and properties read by no one but us.
+        {R"({\rtf1 A\nestcell B\nestcell\nestrow C\nestcell{\nesttableprops x\nestrow}D})", u"A\tB\t\nC\t\nD"},
+        {R"({\rtf1 column1\column column2\column\par column3})", u"column1\ncolumn2\n\ncolumn3"},
+        {R"({\rtf1 Studied{\atnid III}{\atnauthor Ivanov}\chatn{\annotation{\atndate 1}OLD COMMENT TEXT})"
+         R"( equation{\atrfstart 1}x{\atrfend 1}{\atnref 1}{\atnicn 1}{\atntime 2}{\atnparent 3} y})",
+         u"Studied equationx y"},
+        {R"({\rtf1 a{\*\atnid I}{\*\atnauthor A}\chatn{\*\annotation{\*\atnref 1}NEW}b})", u"ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
+    // LibreOffice's own nested table.
+    EXPECT_EQ(readText(fixture("libreoffice_shapes.rtf")).section(QChar(10), 3).toStdString(), "Авторы\nИванов И.И.\tПетров П.П.\t\n\tB\t\t\nКонец");
 }
 
 TEST(RtfReader, ReadsCharacterFormatting)
@@ -568,77 +595,6 @@ TEST(RtfReader, SurvivesMalformedInput)
 
 // ---------------------------------------------------------------------------------
 // Reader: notes, text boxes and pictures
-
-namespace {
-
-// Every picture of the document: its shown size and the image the document holds for it.
-struct Picture
-{
-    QSizeF shown;
-    QImage image;
-};
-
-std::vector<Picture> picturesOf(const QTextDocument& doc)
-{
-    std::vector<Picture> pictures;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QTextImageFormat image = f.toImageFormat();
-            pictures.push_back({QSizeF(image.width(), image.height()),
-                                doc.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>()});
-        }
-    return pictures;
-}
-
-QByteArray imageBytes(const QImage& image, const char* format)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
-
-QByteArray redPng(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    return imageBytes(image, "PNG");
-}
-
-// A PNG whose header claims another size (its check sum made to match).
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray png = redPng(1, 1);
-    for (int i = 0; i < 4; ++i) {
-        png[16 + i] = char(width >> (24 - 8 * i));
-        png[20 + i] = char(height >> (24 - 8 * i));
-    }
-    quint32 crc = 0xFFFFFFFF;
-    for (int i = 12; i < 29; ++i) {  // chunk type and data of IHDR
-        crc ^= quint8(png[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    crc = ~crc;
-    for (int i = 0; i < 4; ++i)
-        png[29 + i] = char(crc >> (24 - 8 * i));
-    return png;
-}
-
-// The text of the paragraph holding needle as a stored value, through the converter.
-QByteArray paragraphAsValue(const QTextDocument& doc, const QString& needle)
-{
-    const QTextBlock block = doc.find(needle).block();
-    const QByteArray rtf = writeRtf(&doc, block.position(), block.length() - 1);
-    QByteArray out;
-    EXPECT_EQ(bw::RtfToText(rtf, out, bw::mfItalicBold | bw::mfSupSub, bw::rmPreview), bw::rtfDone);
-    return out;
-}
-
-}  // namespace
 
 TEST(RtfNotes, NotesAndTextBoxesShowOnceBesideTheirParagraphs)
 {
@@ -909,185 +865,4 @@ TEST(RtfHeaders, HeadersAndFootersStandOnceBeforeTheirSection)
         ASSERT_TRUE(readRtf(rtf, &doc));
         EXPECT_EQ(textOf(doc), QString::fromUtf16(text)) << rtf.toStdString();
     }
-}
-
-namespace {
-
-QByteArray pictureRtf(const QByteArray& bytes, const QByteArray& words = "\\pngblip")
-{
-    return "{\\rtf1 a{\\pict" + words + " " + bytes.toHex() + "}b}";
-}
-
-}  // namespace
-
-TEST(RtfPictures, PngAndJpegPicturesComeInAtTheirSize)
-{
-    // The fixtures' pictures: 4 x 3 pixels, their goal 60 x 45 twips, scaled (LibreOffice
-    // by 1890 and 1888 %, Word by 500 %); 15 twips to the pixel.
-    const struct
-    {
-        const char* file;
-        QSizeF shown;
-    } files[] = {{"libreoffice_notes.rtf", {4 * 18.90, 3 * 18.88}}, {"word_notes.rtf", {20, 15}}};
-    for (const auto& [file, shown] : files) {
-        QTextDocument doc;
-        readRtf(fixture(file), &doc);
-        const auto pictures = picturesOf(doc);
-        ASSERT_EQ(pictures.size(), 1u) << file;  // the fallback picture is not shown
-        EXPECT_NEAR(pictures[0].shown.width(), shown.width(), 1e-9) << file;
-        EXPECT_NEAR(pictures[0].shown.height(), shown.height(), 1e-9) << file;
-        ASSERT_FALSE(pictures[0].image.isNull()) << file;
-        EXPECT_EQ(pictures[0].image.size(), QSize(4, 3)) << file;
-        EXPECT_EQ(pictures[0].image.pixelColor(1, 1), QColor(Qt::red)) << file;
-    }
-
-    QImage blue(40, 20, QImage::Format_RGB32);
-    blue.fill(Qt::blue);
-    const QByteArray jpeg = imageBytes(blue, "JPEG");
-    struct Case
-    {
-        QByteArray rtf;
-        QSizeF shown;
-        QSize decoded;
-    };
-    const Case cases[] = {
-        {pictureRtf(jpeg, "\\jpegblip"), {40, 20}, {40, 20}},  // no goal: its own size
-        {pictureRtf(jpeg, "\\jpegblip\\picwgoal300\\pichgoal150\\picscalex50"), {10, 10}, {20, 20}},
-        {"{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(redPng(8, 8).size()) + " "
-             + redPng(8, 8) + "}b}",
-         {8, 8}, {8, 8}},
-        // Beyond the largest side shown, a picture keeps its proportions.
-        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal999999999\\pichgoal-5"), {8000, 1}, {8, 2}},
-        {pictureRtf(redPng(8, 8), "\\pngblip\\picwgoal300000\\pichgoal30000"), {8000, 800}, {8, 8}},
-    };
-    // A picture shape's picture stands before its paragraph, a note's picture in the note.
-    {
-        const QByteArray hex = redPng(2, 2).toHex();
-        QTextDocument doc;
-        readRtf("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + hex
-                    + "}}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + hex
-                    + "}}}}{\\shprslt{\\pict\\pngblip " + hex + "}}}b\\chftn{\\footnote\\chftn {\\pict\\pngblip "
-                    + hex + "}}}",
-                &doc);
-        EXPECT_EQ(textOf(doc), "\uFFFC\nab1\n1\uFFFC") << textOf(doc).toStdString();
-        const auto pictures = picturesOf(doc);
-        ASSERT_EQ(pictures.size(), 2u);
-        for (const Picture& p : pictures)
-            EXPECT_EQ(p.image.size(), QSize(2, 2));
-    }
-    for (const Case& c : cases) {
-        QTextDocument doc;
-        readRtf(c.rtf, &doc);
-        EXPECT_EQ(textOf(doc), "a\uFFFCb") << c.rtf.left(60).constData();
-        const auto pictures = picturesOf(doc);
-        ASSERT_EQ(pictures.size(), 1u) << c.rtf.left(60).constData();
-        EXPECT_EQ(pictures[0].shown, c.shown) << c.rtf.left(60).constData();
-        EXPECT_EQ(pictures[0].image.size(), c.decoded) << c.rtf.left(60).constData();
-    }
-}
-
-// A picture that is not shown leaves a sign where it stood: damaged, of another kind
-// (WMF, EMF), beyond the reader's bounds. A fallback copy of a picture shown otherwise is
-// not read at all, and a paste takes no sign.
-TEST(RtfPictures, PicturesNotShownLeaveASign)
-{
-    const QByteArray png = redPng(2, 2);
-    QByteArray huge = png;
-    huge.append(17 * 1024 * 1024, '\0');  // the PNG itself is whole
-    QByteArray large = png;
-    large.append(1024 * 1024, '\0');
-    const struct
-    {
-        QByteArray rtf;
-        const char16_t* text;
-    } cases[] = {
-        {pictureRtf(png.left(png.size() / 2)), u"a[рисунок]b"},
-        {pictureRtf(png, "\\jpegblip"), u"a[рисунок]b"},
-        {pictureRtf(png, "\\emfblip"), u"a[рисунок]b"},
-        {pictureRtf(png, "\\wmetafile8"), u"a[рисунок]b"},
-        {pictureRtf(png, ""), u"a[рисунок]b"},
-        {"{\\rtf1 a{\\pict\\pngblip 89504e470d0a1a0a zz-- 0}b}", u"a[рисунок]b"},
-        {pictureRtf(pngClaiming(100000, 100000)), u"a[рисунок]b"},
-        {pictureRtf(pngClaiming(0, 5)), u"a[рисунок]b"},
-        {"{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(huge.size()) + " " + huge + "}b}", u"a[рисунок]b"},
-        {"{\\rtf1 a{\\pict\\pngblip\\bin2147483647 " + png.left(20) + "}b}", u"a[рисунок]"},  // \bin eats "}b}"
-        {"{\\rtf1 a{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}", u"a[рисунок]b"},
-        {"{\\rtf1 a{\\nonshppict{\\pict\\pngblip " + png.toHex() + "}}b}", u"ab"},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        QTextDocument doc;
-        ASSERT_TRUE(readRtf(cases[i].rtf, &doc));
-        EXPECT_EQ(textOf(doc), QString::fromUtf16(cases[i].text)) << "case " << i;
-        EXPECT_TRUE(picturesOf(doc).empty()) << "case " << i;
-        QTextDocument pasted;
-        ASSERT_TRUE(readRtf(cases[i].rtf, &pasted, Content::BodyText));
-        EXPECT_FALSE(textOf(pasted).contains(u"рисунок")) << "case " << i;
-    }
-    // Below the limit the same data shows.
-    QTextDocument doc;
-    readRtf("{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(large.size()) + " " + large + "}b}", &doc);
-    EXPECT_EQ(picturesOf(doc).size(), 1u);
-    EXPECT_EQ(textOf(doc), "a\uFFFCb");
-}
-
-// Pictures within the reader's bounds are shown however large, whatever allocation limit
-// Qt's image reader was given; the limit is as it was afterwards. Each is decoded at twice
-// the size it is shown, from all of its pixels (the black band at its top stays there).
-TEST(RtfPictures, LargePicturesAreShownWhateverTheImageReadersLimit)
-{
-    const auto banded = [](QSize size, QImage::Format format) {
-        QImage image(size, format);
-        image.fill(Qt::white);
-        QPainter(&image).fillRect(0, 0, size.width(), size.height() / 10, Qt::black);
-        return imageBytes(image, "PNG");
-    };
-    const QByteArray deep = banded({4500, 4500}, QImage::Format_RGBX64);
-    const struct
-    {
-        const char* name;
-        QByteArray png;
-        QByteArray goal;  // twips
-        QSize decoded;
-    } cases[] = {
-        {"A4 at 600 dpi, grey", banded({4960, 7016}, QImage::Format_Grayscale8), "\\picwgoal11906\\pichgoal16838",
-         {1587, 2245}},
-        {"A4 at 300 dpi, colour", banded({2480, 3508}, QImage::Format_RGB888), "\\picwgoal11906\\pichgoal16838",
-         {1587, 2245}},
-        {"16-bit, shown smaller", deep, "\\picwgoal15000\\pichgoal15000", {2000, 2000}},
-        {"16-bit, shown at its size", deep, "", {4500, 4500}},
-    };
-    const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(16);  // as a program could set it at its start
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTextDocument doc;
-        ASSERT_TRUE(readRtf(pictureRtf(c.png, "\\pngblip" + c.goal), &doc));
-        EXPECT_EQ(textOf(doc), "a\uFFFCb");
-        const auto pictures = picturesOf(doc);
-        ASSERT_EQ(pictures.size(), 1u);
-        EXPECT_EQ(pictures[0].image.size(), c.decoded);
-        if (pictures[0].image.isNull())
-            continue;
-        const QImage& shown = pictures[0].image;
-        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 50).lightness(), 0);
-        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).lightness(), 255);
-        EXPECT_EQ(QImageReader::allocationLimit(), 16);
-    }
-    QImageReader::setAllocationLimit(limit);
-}
-
-TEST(RtfPictures, AStoredSelectionAcrossAPictureHoldsItsTextAlone)
-{
-    QTextDocument doc;
-    readRtf(fixture("libreoffice_notes.rtf"), &doc);
-    const int start = doc.find("рисунок").selectionStart();
-    const int end = doc.find("здесь").selectionEnd();
-    const QByteArray rtf = writeRtf(&doc, start, end - start);
-    EXPECT_FALSE(rtf.contains("\\u-4")) << rtf.constData();  // U+FFFC
-    QTextDocument stored;
-    readRtf(rtf, &stored);
-    EXPECT_EQ(textOf(stored), "рисунок  здесь");
-    QByteArray value;
-    EXPECT_EQ(bw::RtfToText(rtf, value, bw::mfItalicBold | bw::mfSupSub, bw::rmPreview), bw::rtfDone);
-    EXPECT_EQ(value.toStdString(), "рисунок  здесь\r\n");
 }
