@@ -342,6 +342,22 @@ TEST(RunFolders, FoldersOfAnyDepthGoUnderALowDescriptorLimit)
     QTemporaryDir base;
     Outside outside;
     const auto fill = [&](int fd, int level) {
+        if (level == 10)  // more folders side by side than a level of the removal lists at once
+        {
+            bool made = true;
+            for (int i = 0; made && i < 1500; ++i)
+            {
+                const std::string name = "w" + std::to_string(i);
+                const int wide =
+                    ::mkdirat(fd, name.c_str(), 0700) == 0 ? ::openat(fd, name.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+                made = wide >= 0 && writeAt(wide, "page.html");
+                if (wide >= 0)
+                    ::close(wide);
+            }
+            return made;
+        }
+        if (level == kDepth / 3)
+            return ::mkfifoat(fd, "pipe", 0600) == 0;
         if (level == kDepth / 2)
             return outside.linkFrom(fd);
         if (level == kDepth - 10)  // a folder its owner may not even read, not empty
