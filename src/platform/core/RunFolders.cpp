@@ -183,13 +183,17 @@ bool readLevel(int dirFd, Level& level, const char* keep)
         }
         if (errno == ENOENT)
             continue;
-        if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR)
+        if (errno == ENOTEMPTY || errno == EEXIST)
         {
-            // A full list is taken up again by a later reading; ENOTDIR: a file now, for
-            // that reading to remove.
-            if (errno != ENOTDIR && level.pending.size() < kPendingPerLevel)
+            // A full list is taken up again by a later reading.
+            if (level.pending.size() < kPendingPerLevel)
                 level.pending.emplace_back(name);
             level.readAgain = true;
+            continue;
+        }
+        if (errno == ENOTDIR && (::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT))
+        {
+            level.readAgain = true;  // no folder any more
             continue;
         }
         fail(name);  // a mount point, or an entry that is not ours to remove
