@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -83,6 +84,8 @@ QString windowOf(pid_t pid, const QString& name)
 struct Process
 {
     pid_t pid = 0;
+    pid_t parent = 0;
+    QByteArray started;  // since boot, in clock ticks: with pid, this process and no later one
     QStringList arguments;
     QString pidNamespace;
 };
@@ -100,14 +103,19 @@ std::vector<Process> runningProcesses()
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray fields = stat.readAll();
-        const qsizetype close = fields.lastIndexOf(')');
-        if (close < 0 || fields.mid(close + 2, 1) == "Z")
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, parent, ... and the start as the 20th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 20 || fields[0] == "Z")
             continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!cmdline.open(QIODevice::ReadOnly))
             continue;
-        Process process{pid, {}, QFileInfo(QStringLiteral("/proc/%1/ns/pid").arg(pid)).symLinkTarget()};
+        char link[64] = {};
+        const QByteArray nsPath = "/proc/" + QByteArray::number(pid) + "/ns/pid";
+        const ssize_t linkSize = ::readlink(nsPath.constData(), link, sizeof link - 1);
+        Process process{pid, fields[1].toInt(), fields[19], {},
+                        QString::fromLatin1(link, linkSize > 0 ? linkSize : 0)};
         for (const QByteArray& argument : cmdline.readAll().split('\0'))
             process.arguments << QFile::decodeName(argument);
         all.push_back(process);
@@ -142,10 +150,11 @@ TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
     for (const QString& folder : {tmp, runtime, home})
         ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    // A LibreOffice that converts until it is ended; it says so in its output folder.
+    // A LibreOffice that converts until it is ended; it names its process namespace in its
+    // output folder.
     const QString standIn = dir.filePath(QStringLiteral("bin/soffice"));
     ASSERT_TRUE(bw::test::WriteScript(
-        standIn, bw::test::StandInOfficeHead() + QStringLiteral("echo converting > \"$out/converting\"\nsleep 600\n")));
+        standIn, bw::test::StandInOfficeHead() + QStringLiteral("readlink /proc/self/ns/pid > \"$out/converting\"\nsleep 600\n")));
     const QString document = dir.filePath(QStringLiteral("article.rtf"));
     {
         QFile file(document);
@@ -214,18 +223,34 @@ TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), document}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
-    // Converting: a run folder with the stand-in's output, and the stand-in running.
+    // Converting: a run folder with the stand-in's output, which names the stand-in's process
+    // namespace, and the stand-in running there. What runs for the conversion: the stand-in
+    // and every process between it and the program (the sandbox's).
     QString sandbox;
+    std::vector<Process> conversion;
     const bool converting = waitFor([&] {
         QDirIterator marks(tmp, {QStringLiteral("converting")}, QDir::Files, QDirIterator::Subdirectories);
         if (!marks.hasNext())
             return false;
-        for (const Process& process : runningProcesses())
+        QFile mark(marks.next());
+        if (!mark.open(QIODevice::ReadOnly) || (sandbox = QString::fromLatin1(mark.readAll()).trimmed()).isEmpty())
+            return false;
+        const std::vector<Process> all = runningProcesses();
+        conversion.clear();
+        for (const Process& process : all)
         {
-            if (process.arguments.value(1) == standIn && process.arguments.contains(document))
-                sandbox = process.pidNamespace;
+            if (process.pidNamespace != sandbox)
+                continue;
+            for (pid_t up = process.pid; up != pid && up > 1;)
+            {
+                const auto it = std::find_if(all.begin(), all.end(), [&](const Process& p) { return p.pid == up; });
+                if (it == all.end())
+                    break;
+                conversion.push_back(*it);
+                up = it->parent;
+            }
         }
-        return !sandbox.isEmpty();
+        return !conversion.empty();
     });
     ASSERT_TRUE(converting) << "no conversion under way; run folders: " << runFoldersIn(tmp).join(' ').toStdString()
                             << "\n" << tail(log).toStdString();
@@ -235,14 +260,18 @@ TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
     ASSERT_TRUE(reap(std::chrono::seconds(30))) << "the program did not end";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     EXPECT_TRUE(runFoldersIn(tmp).isEmpty()) << runFoldersIn(tmp).join(' ').toStdString();
-    // Nothing of the sandbox runs on: not the stand-in, nor anything it started.
+    // Nothing of the conversion runs on: not the stand-in, nor anything it started, nor the
+    // sandbox around it.
     QStringList left;
     const bool allGone = waitFor(
         [&] {
             left.clear();
             for (const Process& process : runningProcesses())
             {
-                if (process.pidNamespace == sandbox || process.arguments.contains(document))
+                const bool ran = std::any_of(conversion.begin(), conversion.end(), [&](const Process& p) {
+                    return p.pid == process.pid && p.started == process.started;
+                });
+                if (ran || process.pidNamespace == sandbox)
                     left << process.arguments.join(' ');
             }
             return left.isEmpty();
