@@ -5,7 +5,9 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,7 @@ bool isRegistered(RunFolder* folder)
 std::vector<std::string> entryNames(int dirFd)
 {
     std::vector<std::string> names;
-    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return names;
     DIR* dir = ::fdopendir(fd);
@@ -65,7 +67,6 @@ std::vector<std::string> entryNames(int dirFd)
         ::close(fd);
         return names;
     }
-    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string name = entry->d_name;
@@ -76,45 +77,229 @@ std::vector<std::string> entryNames(int dirFd)
     return names;
 }
 
-bool removeTreeAt(int parentFd, const char* name);
+// How many folder names a level of the removal keeps at once; a folder holding more is
+// read again once these are gone.
+constexpr std::size_t kPendingPerLevel = 1024;
+// How often a removal starts over from its top after a folder it was in moved away.
+constexpr int kMaxRestarts = 64;
 
-// Removes what the open folder dirFd holds. An entry that unlinkat refuses as a folder is
-// opened (never through a link) and emptied in turn; a link is removed as a link.
-bool removeContents(int dirFd)
+// A folder of a tree being removed: what is known of it while the walk is in it or below.
+struct Level
 {
-    bool ok = true;
-    for (const std::string& name : entryNames(dirFd))
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::vector<std::string> pending;  // folders in it still to be emptied
+    std::string entered;               // the one the walk is in now
+    std::set<std::string> failed;      // entries that would not go
+    bool readAgain = true;             // something changed since it was last read
+};
+
+bool sameFolder(const struct stat& st, const Level& level)
+{
+    return st.st_dev == level.dev && st.st_ino == level.ino;
+}
+
+// A folder of this user that the walk could not read or change: given its owner's rights.
+void allowOwner(int fd, const struct stat& st)
+{
+    if (st.st_uid != ::geteuid() || (st.st_mode & S_IRWXU) == S_IRWXU)
+        return;
+    // Opened as a path only, the folder itself (never through a link) is reached by its
+    // descriptor's name.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ::chmod(self.c_str(), (st.st_mode & 07777) | S_IRWXU);
+}
+
+enum class Entered { Opened, Gone, Failed };
+
+// Opens the folder name in parentFd to go into it: never through a link (a link there is
+// removed as a link), never into another file system (a mount point is left as it is).
+Entered enterFolder(int parentFd, const std::string& name, dev_t dev, int* fd, struct stat* st)
+{
+    const int pathFd = ::openat(parentFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pathFd < 0)
     {
-        if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
-            continue;
-        if (errno == EISDIR || errno == EPERM)
-            ok = removeTreeAt(dirFd, name.c_str()) && ok;
-        else
-            ok = false;
+        if (errno == ENOENT)
+            return Entered::Gone;
+        if (errno != ENOTDIR && errno != ELOOP)
+            return Entered::Failed;
+        // No folder any more: a link or a file in its place goes as such.
+        return ::unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT ? Entered::Gone : Entered::Failed;
     }
+    if (::fstat(pathFd, st) != 0 || !S_ISDIR(st->st_mode) || st->st_dev != dev)
+    {
+        ::close(pathFd);
+        return Entered::Failed;
+    }
+    allowOwner(pathFd, *st);
+    *fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(pathFd);
+    return *fd >= 0 ? Entered::Opened : Entered::Failed;
+}
+
+// Reads the folder dirFd once: every entry that is no folder goes, and so does every empty
+// folder; the others wait in level.pending to be emptied first. keep (a name, or null) is
+// left where it is.
+bool readLevel(int dirFd, Level& level, const char* keep)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    const auto fail = [&](const char* name) {
+        level.failed.insert(name);
+        ok = false;
+    };
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (keep && std::strcmp(name, keep) == 0) ||
+            level.failed.count(name))
+            continue;
+        if (entry->d_type != DT_DIR)
+        {
+            if (::unlinkat(dirFd, name, 0) == 0)
+            {
+                level.readAgain = true;
+                continue;
+            }
+            if (errno == ENOENT)
+                continue;
+            if (errno != EISDIR)
+            {
+                fail(name);
+                continue;
+            }
+        }
+        if (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0)
+        {
+            level.readAgain = true;
+            continue;
+        }
+        if (errno == ENOENT)
+            continue;
+        if (errno == ENOTEMPTY || errno == EEXIST)
+        {
+            // A full list is taken up again by a later reading.
+            if (level.pending.size() < kPendingPerLevel)
+                level.pending.emplace_back(name);
+            level.readAgain = true;
+            continue;
+        }
+        if (errno == ENOTDIR && (::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT))
+        {
+            level.readAgain = true;  // no folder any more
+            continue;
+        }
+        fail(name);  // a mount point, or an entry that is not ours to remove
+    }
+    ::closedir(dir);
     return ok;
 }
 
-bool removeTreeAt(int parentFd, const char* name)
+// Empties the open folder topFd, whatever depth its tree has: the walk holds a descriptor
+// for the folder it is in only, going down by name (never through a link, never into
+// another file system) and back up through "..", which must be the folder it came from;
+// a folder moved away meanwhile starts the walk over from the top, and what was moved
+// stays where it went. keep, a name directly in topFd (or null), is left. False when
+// anything else is left.
+bool emptyFolder(int topFd, const char* keep)
+{
+    struct stat st {};
+    if (::fstat(topFd, &st) != 0)
+        return false;
+    allowOwner(topFd, st);
+    std::vector<Level> levels(1);
+    levels[0].dev = st.st_dev;
+    levels[0].ino = st.st_ino;
+    int fd = ::fcntl(topFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    int restarts = 0;
+    for (;;)
+    {
+        Level& level = levels.back();
+        if (!level.pending.empty())
+        {
+            std::string name = std::move(level.pending.back());
+            level.pending.pop_back();
+            int childFd = -1;
+            switch (enterFolder(fd, name, level.dev, &childFd, &st))
+            {
+            case Entered::Gone:
+                break;
+            case Entered::Failed:
+                level.failed.insert(name);
+                ok = false;
+                break;
+            case Entered::Opened:
+                level.entered = std::move(name);
+                ::close(fd);
+                fd = childFd;
+                levels.emplace_back();
+                levels.back().dev = st.st_dev;
+                levels.back().ino = st.st_ino;
+                break;
+            }
+            continue;
+        }
+        if (level.readAgain)
+        {
+            level.readAgain = false;
+            ok = readLevel(fd, level, levels.size() == 1 ? keep : nullptr) && ok;
+            continue;
+        }
+        if (levels.size() == 1)
+            break;
+        // Emptied: back up to the folder it was entered from, and remove it there.
+        const int parentFd = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = -1;
+        levels.pop_back();
+        Level& parent = levels.back();
+        if (parentFd < 0 || ::fstat(parentFd, &st) != 0 || !sameFolder(st, parent))
+        {
+            if (parentFd >= 0)
+                ::close(parentFd);
+            if (++restarts > kMaxRestarts || (fd = ::fcntl(topFd, F_DUPFD_CLOEXEC, 0)) < 0)
+                return false;
+            levels.resize(1);
+            levels[0].pending.clear();
+            levels[0].readAgain = true;
+            continue;
+        }
+        fd = parentFd;
+        if (::unlinkat(fd, parent.entered.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        {
+            parent.failed.insert(parent.entered);
+            ok = false;
+        }
+    }
+    ::close(fd);
+    return ok && levels[0].failed.empty();
+}
+
+// Removes the run folder name in parentFd and everything in it. Its lock file goes last,
+// once nothing else is left: until then the folder is seen as a run's, and a removal
+// that cannot finish leaves it so, for the next start to try again once the lock is free.
+// expected, when given, is the folder this must be (a run's own, as it was made).
+bool removeRunFolderAt(int parentFd, const char* name, const struct stat* expected = nullptr)
 {
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-    {
-        if (errno == ENOENT)
-            return true;
-        if (errno != ENOTDIR && errno != ELOOP)
-            return false;
-        return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT;
-    }
-    // A folder made read-only inside ours would keep its entries.
+        return errno == ENOENT;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(fd, st.st_mode | S_IRWXU);
-    bool ok = removeContents(fd);
+    bool ok = ::fstat(fd, &st) == 0 && (!expected || (st.st_dev == expected->st_dev && st.st_ino == expected->st_ino));
+    ok = ok && emptyFolder(fd, kRunLockName);
+    ok = ok && (::unlinkat(fd, kRunLockName, 0) == 0 || errno == ENOENT);
     ::close(fd);
-    if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-        ok = false;
-    return ok;
+    return ok && (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 // Splits a path into its folder, opened, and its last name.
@@ -162,6 +347,7 @@ bool removeIfDead(int tempFd, const char* name)
         ::close(dirFd);
         return false;
     }
+    const struct stat folder = st;
     bool dead = false;
     const int lockFd = ::openat(dirFd, kRunLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (lockFd >= 0)
@@ -174,15 +360,10 @@ bool removeIfDead(int tempFd, const char* name)
     {
         dead = isStaleLockless(dirFd);
     }
-    bool removed = false;
-    if (dead)
-    {
-        removeContents(dirFd);
-        removed = ::unlinkat(tempFd, name, AT_REMOVEDIR) == 0;
-    }
+    ::close(dirFd);
+    const bool removed = dead && removeRunFolderAt(tempFd, name, &folder);
     if (lockFd >= 0)
         ::close(lockFd);
-    ::close(dirFd);
     return removed;
 }
 
@@ -243,7 +424,13 @@ RunFolder::RunFolder(const QString& tempPath)
             lockFd = -1;
         }
         if (lockFd < 0)
-            removeContents(dirFd);
+            emptyFolder(dirFd, nullptr);
+        struct stat st {};
+        if (lockFd >= 0 && ::fstat(dirFd, &st) == 0)
+        {
+            m_dev = st.st_dev;
+            m_ino = st.st_ino;
+        }
         ::close(dirFd);
     }
     if (lockFd < 0)
@@ -269,10 +456,14 @@ bool RunFolder::remove()
     unregister(this);
     QByteArray name;
     const int parentFd = openParent(m_path, &name);
-    const bool ok = parentFd >= 0 && removeTreeAt(parentFd, name.constData());
+    struct stat made {};
+    made.st_dev = static_cast<dev_t>(m_dev);
+    made.st_ino = static_cast<ino_t>(m_ino);
+    const bool ok = parentFd >= 0 && removeRunFolderAt(parentFd, name.constData(), &made);
     if (parentFd >= 0)
         ::close(parentFd);
-    // Unlocked only now that it is gone: until then no clean-up may take it for dead.
+    // Unlocked only now that it is gone: until then no clean-up may take it for dead. One
+    // that could not go keeps its lock file, so the next start takes it for a dead run's.
     ::close(m_lockFd);
     m_lockFd = -1;
     return ok;

@@ -16,12 +16,17 @@
 // entries into its folder's top level.
 //
 // Only real folders (never a link to one) owned by this user are looked at, and removal
-// never follows a link: a link inside a folder is removed, not what it points to.
+// never follows a link: a link inside a folder is removed, not what it points to. Removal
+// takes a folder of any depth with a few descriptors (it walks down by name and back up
+// through "..", checked to be the folder it came from) and stays on the folder's file
+// system. The lock file goes last, once nothing else is left: a removal that cannot finish
+// leaves the folder locked by its run, so that the next start tries again.
 #pragma once
 
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace bw::io {
@@ -49,7 +54,8 @@ public:
     void setBeforeForcedRemoval(std::function<void()> stop) { m_stop = std::move(stop); }
 
     // Removes the folder and everything in it, then gives up the lock. Returns false when
-    // something could not be removed (the folder is no longer this run's either way).
+    // something could not be removed: the folder then keeps its lock file, which the next
+    // start finds free (the folder is no longer this run's either way).
     bool remove();
 
 private:
@@ -57,6 +63,8 @@ private:
 
     QString m_path;
     int m_lockFd = -1;
+    std::uint64_t m_dev = 0;  // the folder as made: removal touches no other
+    std::uint64_t m_ino = 0;
     std::function<void()> m_stop;
 };
 

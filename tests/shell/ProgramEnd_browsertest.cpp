@@ -1,0 +1,281 @@
+// The built program itself, as a session runs it: a logout's SIGTERM while a document
+// converts ends the program by that signal, and takes its converted copies and its
+// LibreOffice with it. The operator is played through the X server (xdotool): the source
+// menu, "Открыть источник", the file's path typed into the dialog.
+#include "support/StandIns.h"
+
+#include "platform/core/RunFolders.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto kBound = std::chrono::seconds(60);  // generous: the engine's first start is slow
+
+// Polls until done() or the bound has passed; returns done()'s last answer.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = kBound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// Runs xdotool; its output, trimmed, in *out. False when it failed or found nothing.
+bool xdotool(const QStringList& args, QString* out = nullptr)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), args);
+    if (!run.waitForFinished(10000))
+    {
+        run.kill();
+        run.waitForFinished();
+        return false;
+    }
+    if (out)
+        *out = QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
+    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+// The visible windows of process pid (menus among them) whose names match.
+QStringList windowsOf(pid_t pid, const QString& name = {})
+{
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(pid)};
+    if (!name.isEmpty())
+        args << QStringLiteral("--name") << name;
+    QString found;
+    return xdotool(args, &found) ? found.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+// The first visible window of process pid whose name matches, once there; empty if none came.
+QString windowOf(pid_t pid, const QString& name)
+{
+    QString id;
+    waitFor([&] { return !(id = windowsOf(pid, name).value(0)).isEmpty(); });
+    return id;
+}
+
+struct Process
+{
+    pid_t pid = 0;
+    pid_t parent = 0;
+    QByteArray started;  // since boot, in clock ticks: with pid, this process and no later one
+    QStringList arguments;
+    QString pidNamespace;
+};
+
+// Every running process (zombies, which hold nothing, left out).
+std::vector<Process> runningProcesses()
+{
+    std::vector<Process> all;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        bool number = false;
+        const pid_t pid = name.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, parent, ... and the start as the 20th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 20 || fields[0] == "Z")
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        char link[64] = {};
+        const QByteArray nsPath = "/proc/" + QByteArray::number(pid) + "/ns/pid";
+        const ssize_t linkSize = ::readlink(nsPath.constData(), link, sizeof link - 1);
+        Process process{pid, fields[1].toInt(), fields[19], {},
+                        QString::fromLatin1(link, linkSize > 0 ? linkSize : 0)};
+        for (const QByteArray& argument : cmdline.readAll().split('\0'))
+            process.arguments << QFile::decodeName(argument);
+        all.push_back(process);
+    }
+    return all;
+}
+
+QStringList runFoldersIn(const QString& base)
+{
+    return QDir(base).entryList({QString::fromLatin1(bw::io::kRunFolderPrefix) + QLatin1Char('*')},
+                                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString tail(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(4000)) : QString();
+}
+
+}  // namespace
+
+TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server (the browser tests run under xvfb-run)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        << "needs xdotool (scripts/setup.sh installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    for (const QString& folder : {tmp, runtime, home})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // A LibreOffice that converts until it is ended; it names its process namespace in its
+    // output folder.
+    const QString standIn = dir.filePath(QStringLiteral("bin/soffice"));
+    ASSERT_TRUE(bw::test::WriteScript(
+        standIn, bw::test::StandInOfficeHead() + QStringLiteral("readlink /proc/self/ns/pid > \"$out/converting\"\nsleep 600\n")));
+    const QString document = dir.filePath(QStringLiteral("article.rtf"));
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1 Confidential article}");
+    }
+
+    // Its own temporary folder (only its run folders there), settings and run-time folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') +
+                                                   environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("TMPDIR"), tmp);
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    std::vector<std::string> strings;
+    for (const QString& entry : environment.toStringList())
+        strings.push_back(entry.toLocal8Bit().toStdString());
+    std::vector<char*> envp;
+    for (std::string& entry : strings)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = BW_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    const QString log = dir.filePath(QStringLiteral("program.log"));
+    const int logFd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(logFd, 0);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::dup2(logFd, 1);
+        ::dup2(logFd, 2);
+        ::close_range(3, ~0U, 0);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(logFd);
+    bool ended = false;
+    int status = 0;
+    const auto reap = [&](std::chrono::milliseconds bound) {
+        return ended || (ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, bound));
+    };
+    const auto killOnFailure = qScopeGuard([&] {
+        if (!reap(std::chrono::milliseconds(0)))
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    });
+
+    // The operator: the source menu (the tab after "Проект"), its first item, the path.
+    const QString window = windowOf(pid, QStringLiteral("Brindlewick"));
+    ASSERT_FALSE(window.isEmpty()) << "no main window\n" << tail(log).toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+    const qsizetype shown = windowsOf(pid).size();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    ASSERT_TRUE(waitFor([&] { return windowsOf(pid).size() > shown; })) << "the source menu did not open";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const QString dialog = windowOf(pid, QStringLiteral("Открыть источник"));
+    ASSERT_FALSE(dialog.isEmpty()) << "the open dialog did not come\n" << tail(log).toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), document}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    // Converting: a run folder with the stand-in's output, which names the stand-in's process
+    // namespace, and the stand-in running there. What runs for the conversion: the stand-in
+    // and every process between it and the program (the sandbox's).
+    QString sandbox;
+    std::vector<Process> conversion;
+    const bool converting = waitFor([&] {
+        QDirIterator marks(tmp, {QStringLiteral("converting")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!marks.hasNext())
+            return false;
+        QFile mark(marks.next());
+        if (!mark.open(QIODevice::ReadOnly) || (sandbox = QString::fromLatin1(mark.readAll()).trimmed()).isEmpty())
+            return false;
+        const std::vector<Process> all = runningProcesses();
+        conversion.clear();
+        for (const Process& process : all)
+        {
+            if (process.pidNamespace != sandbox)
+                continue;
+            for (pid_t up = process.pid; up != pid && up > 1;)
+            {
+                const auto it = std::find_if(all.begin(), all.end(), [&](const Process& p) { return p.pid == up; });
+                if (it == all.end())
+                    break;
+                conversion.push_back(*it);
+                up = it->parent;
+            }
+        }
+        return !conversion.empty();
+    });
+    ASSERT_TRUE(converting) << "no conversion under way; run folders: " << runFoldersIn(tmp).join(' ').toStdString()
+                            << "\n" << tail(log).toStdString();
+    ASSERT_EQ(runFoldersIn(tmp).size(), 1);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(reap(std::chrono::seconds(30))) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_TRUE(runFoldersIn(tmp).isEmpty()) << runFoldersIn(tmp).join(' ').toStdString();
+    // Nothing of the conversion runs on: not the stand-in, nor anything it started, nor the
+    // sandbox around it.
+    QStringList left;
+    const bool allGone = waitFor(
+        [&] {
+            left.clear();
+            for (const Process& process : runningProcesses())
+            {
+                const bool ran = std::any_of(conversion.begin(), conversion.end(), [&](const Process& p) {
+                    return p.pid == process.pid && p.started == process.started;
+                });
+                if (ran || process.pidNamespace == sandbox)
+                    left << process.arguments.join(' ');
+            }
+            return left.isEmpty();
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(allGone) << left.join('\n').toStdString();
+}
