@@ -407,6 +407,9 @@ TEST(RunFolders, AFolderMovedAwayDuringRemovalLeadsItNowhere)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+        // Held stopped, the child may be sent SIGHUP by the kernel should its process group
+        // be orphaned meanwhile (a test runner's group); that is not the removal's doing.
+        ::signal(SIGHUP, SIG_IGN);
         ::close(pathPipe[0]);
         ::close(goPipe[1]);
         // run/a/moved/d/d/d/d/d, the last one holding many pages, which keep the removal there.
