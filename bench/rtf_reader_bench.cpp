@@ -174,6 +174,45 @@ void BM_TenLargePicturesInTheView(benchmark::State& state)
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
 }
 
+// A file of as many 1 x 1 pictures as its size in megabytes times 7,000 (a hundred
+// megabytes for 700,000): what they take beyond their pixels is bounded too.
+void BM_ManyTinyPicturesInTheView(benchmark::State& state)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::red);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    pixel.save(&png, "PNG");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tiny.rtf");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("{\\rtf1\\ansi ");
+        file.write(("{\\pict\\pngblip " + png.data().toHex() + "}").repeated(state.range(0) * 7000));
+        file.write("}");
+    }
+    for (auto _ : state) {
+        const double idle = memoryMb("VmRSS:");
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            bw::TRichEdit view;
+            view.resize(1000, 750);
+            view.show();
+            view.LoadFromFile(path);
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(view.grab());
+            state.counters["seconds"] = double(timer.elapsed()) / 1000;
+            state.counters["peak_MB_above_idle"] = memoryMb("VmHWM:") - idle;
+            state.counters["pictures"] = double(view.document()->toRawText().count(QChar::ObjectReplacementCharacter));
+        }
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+}
+
 // LibreOffice reads the same file as text, in a profile of its own.
 void BM_TenLargePicturesInLibreOffice(benchmark::State& state)
 {
@@ -203,6 +242,7 @@ void BM_TenLargePicturesInLibreOffice(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_TenLargePicturesInTheView)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ManyTinyPicturesInTheView)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TenLargePicturesInLibreOffice)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_NestedNotes)->Arg(225)->Arg(450)->Arg(900)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongNote)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);

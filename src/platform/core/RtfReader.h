@@ -26,7 +26,7 @@
 //   no wider than the page's text (the document's page less its margins, or A4's); a
 //   picture of another kind (WMF, EMF, ...), a damaged one or one beyond the bounds
 //   (16 MB of data, 40 million pixels, 256 MB decoded for all the pictures of a reading
-//   together) shows "[рисунок]" in its place;
+//   together, each counted at 4 KB at least) shows "[рисунок]" in its place;
 // - the text of its page headers and footers (\header, \headerf, \footerl, ...), before the
 //   first paragraph of their section, each text once in a section (Word writes the headers
 //   of left and right pages alike);

@@ -294,7 +294,7 @@ void Parser::finishPicture(int into)
         sink.sign(QString::fromUtf8(kPictureSign));
         return;
     }
-    picturesBytes_ += image.sizeInBytes();
+    picturesBytes_ += pictureCost(image.sizeInBytes());
     const QUrl name = newPictureName();
     document_->addResource(QTextDocument::ImageResource, name, image);
     QTextImageFormat format;

@@ -93,7 +93,7 @@ QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, 
         return {};
     shown = shownSize(p, natural, textWidth);
     const QSize decoded = decodedSize(p, natural, shown);
-    if (qint64(decoded.width()) * decoded.height() * 4 > bytesLeft)
+    if (pictureCost(qint64(decoded.width()) * decoded.height() * 4) > bytesLeft)
         return {};
     // JPEG pictures, and PNG pictures of 8-bit colour, are decoded straight to the smaller
     // size, row by row. Qt reads other PNG pictures (grey, 16-bit, with a palette) whole for

@@ -38,6 +38,16 @@ constexpr double kMaxShownSide = 8000;
 // What the decoded pictures of one document take together at most, in bytes (4 to the
 // pixel): beyond it a picture is not shown.
 constexpr qint64 kMaxPicturesBytes = 256 * 1024 * 1024;
+// What a picture is counted at, at least, against that bound: besides its pixels it takes
+// its name, its format and the document's record of it (about a kilobyte), so that a
+// document of many tiny pictures is bounded as well (65,536 pictures at most).
+constexpr qint64 kMinPictureBytes = 4096;
+
+// What a picture of decoded pixel bytes is counted at against the bound.
+inline qint64 pictureCost(qint64 pixelBytes)
+{
+    return pixelBytes > kMinPictureBytes ? pixelBytes : kMinPictureBytes;
+}
 // Twips to the pixel at 96 pixels to the inch.
 constexpr double kTwipsPerPixel = 15;
 // What stands in the text for a picture that is not shown.
@@ -59,8 +69,8 @@ QSizeF shownSize(const PictureDraft& p, QSize natural, double textWidth);
 QSize decodedSize(const PictureDraft& p, QSize natural, QSizeF shown);
 
 // The picture decoded at decodedSize, or a null image for data that is not a picture of
-// its kind or too large to decode, or for a picture whose decoded pixels would take more
-// than bytesLeft (known from its header, before it is decoded). shown gets the size it is
+// its kind or too large to decode, or for a picture whose cost (pictureCost of its decoded
+// pixels) would be more than bytesLeft (known from its header, before it is decoded). shown gets the size it is
 // shown at.
 QImage decodePicture(const PictureDraft& p, double textWidth, qint64 bytesLeft, QSizeF& shown);
 

@@ -143,7 +143,7 @@ TEST(RtfPictures, PicturesComeAtThePlacedSizeOrNoWiderThanThePagesText)
 
 // All the pictures of a document take 256 MB at most, decoded: 67 pictures decoded at
 // 1000 x 1000 pixels (4 MB each) fit, the next ones stand as signs, and a picture small
-// enough for what is left is still shown.
+// enough for what is left is still shown; each picture counts 4 KB at least.
 TEST(RtfPictures, ThePicturesOfADocumentAreBoundedTogether)
 {
     const QByteArray big = "{\\pict\\picwgoal7500\\pichgoal7500\\pngblip " + redPng(1000, 1000).toHex() + "}";
@@ -161,6 +161,16 @@ TEST(RtfPictures, ThePicturesOfADocumentAreBoundedTogether)
     QTextDocument again;
     readRtf("{\\rtf1 " + big + "}", &again);
     EXPECT_EQ(picturesOf(again).size(), 1u);
+    // A picture counts 4 KB at least, however few its pixels, so that many tiny ones are
+    // bounded too: after the 67 big ones 435,456 bytes are left, room for 106 of them.
+    QByteArray tiny = "{\\rtf1 ";
+    for (int i = 0; i < 67; ++i)
+        tiny += big;
+    tiny += ("{\\pict\\pngblip " + redPng(1, 1).toHex() + "}").repeated(107) + "}";
+    QTextDocument many;
+    readRtf(tiny, &many);
+    EXPECT_EQ(picturesOf(many).size(), 67u + 106u);
+    EXPECT_TRUE(textOf(many).endsWith(QChar(0xFFFC) + QString("[рисунок]")));
 }
 
 // A picture that is not shown leaves a sign where it stood: damaged, of another kind
