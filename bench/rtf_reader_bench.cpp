@@ -149,11 +149,10 @@ QString tenPicturesFile(const QTemporaryDir& dir, bool grey)
     return path;
 }
 
-// The view opens the file: read, laid out and its first screen painted.
-void BM_TenLargePicturesInTheView(benchmark::State& state)
+// The view opens the file: read, laid out and its first screen painted; time, peak memory
+// above idle and the pictures shown.
+void openInTheView(benchmark::State& state, const QString& path)
 {
-    QTemporaryDir dir;
-    const QString path = tenPicturesFile(dir, state.range(0) == 1);
     for (auto _ : state) {
         const double idle = memoryMb("VmRSS:");
         resetPeak();
@@ -172,6 +171,13 @@ void BM_TenLargePicturesInTheView(benchmark::State& state)
         }
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+}
+
+void BM_TenLargePicturesInTheView(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = tenPicturesFile(dir, state.range(0) == 1);
+    openInTheView(state, path);
 }
 
 // A file of as many 1 x 1 pictures as its size in megabytes times 7,000 (a hundred
@@ -193,24 +199,7 @@ void BM_ManyTinyPicturesInTheView(benchmark::State& state)
         file.write(("{\\pict\\pngblip " + png.data().toHex() + "}").repeated(state.range(0) * 7000));
         file.write("}");
     }
-    for (auto _ : state) {
-        const double idle = memoryMb("VmRSS:");
-        resetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        {
-            bw::TRichEdit view;
-            view.resize(1000, 750);
-            view.show();
-            view.LoadFromFile(path);
-            QCoreApplication::processEvents();
-            benchmark::DoNotOptimize(view.grab());
-            state.counters["seconds"] = double(timer.elapsed()) / 1000;
-            state.counters["peak_MB_above_idle"] = memoryMb("VmHWM:") - idle;
-            state.counters["pictures"] = double(view.document()->toRawText().count(QChar::ObjectReplacementCharacter));
-        }
-    }
-    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+    openInTheView(state, path);
 }
 
 // LibreOffice reads the same file as text, in a profile of its own.

@@ -5,6 +5,7 @@
 #include "platform/ConverterSandbox.h"
 #include "platform/DocConverter.h"
 #include "platform/core/ChildProcess.h"
+#include "support/Conversion.h"
 #include "support/StandIns.h"
 
 #include <QDir>
@@ -87,11 +88,7 @@ TEST(ConverterSandboxMemory, EveryWritablePlaceTogetherHoldsTheBoundAtMost)
 // --- Conversions, with a stand-in for LibreOffice that writes as its output a report of
 // what it finds.
 
-struct Result
-{
-    bool ok = false;
-    QString text;  // the converted page, or the error
-};
+using Result = bw::test::Conversion;
 
 class ConverterSandboxRun : public testing::Test
 {
@@ -125,15 +122,7 @@ protected:
 
     Result convert(DocConverter& converter, const QString& document)
     {
-        QSignalSpy finished(&converter, &DocConverter::finished);
-        converter.start(document, root + QStringLiteral("/work/out"), root + QStringLiteral("/work/profile"));
-        if (!finished.wait(30000))
-            return {false, QStringLiteral("(no answer)")};
-        const QList<QVariant> args = finished.first();
-        if (!args.at(0).toBool())
-            return {false, args.at(2).toString()};
-        QFile page(args.at(1).toString());
-        return {page.open(QIODevice::ReadOnly), QString::fromUtf8(page.readAll())};
+        return bw::test::Convert(converter, document, root + QStringLiteral("/work"));
     }
 
     QTemporaryDir dir;
@@ -156,15 +145,15 @@ TEST_F(ConverterSandboxRun, LibreOfficeWritesIntoMemoryOnlyItsBoundedTmp)
         "  done\n"
         "} > \"$out/$name.$ext\"\n")));
     const Result result = convert(converter, source);
-    ASSERT_TRUE(result.ok) << result.text.toStdString();
-    const std::string report = result.text.toStdString();
-    const QStringList tmp = result.text.section(QStringLiteral("tmp "), 1, 1).section(QLatin1Char('\n'), 0, 0)
+    ASSERT_TRUE(result.ok) << result.html.toStdString();
+    const std::string report = result.html.toStdString();
+    const QStringList tmp = result.html.section(QStringLiteral("tmp "), 1, 1).section(QLatin1Char('\n'), 0, 0)
                                 .split(QLatin1Char(' '));
     ASSERT_EQ(tmp.size(), 2) << report;
     EXPECT_GT(tmp.at(1).toLongLong(), 0) << report;
     EXPECT_LE(tmp.at(1).toLongLong(), ConverterSandbox::kMemoryBytes) << report;
     QStringList writable;
-    for (const QString& line : result.text.split(QLatin1Char('\n')))
+    for (const QString& line : result.html.split(QLatin1Char('\n')))
     {
         if (line.startsWith(QStringLiteral("writable ")))
         {
@@ -216,8 +205,8 @@ TEST_F(ConverterSandboxRun, ProgramsInstalledMeanwhileAreUsedAtTheNextConversion
         if (step.installed)
             ASSERT_TRUE(QFile::link(step.target, path + QLatin1Char('/') + QLatin1String(step.installed)));
         const Result result = convert(converter, source);
-        EXPECT_EQ(result.ok, step.ok) << result.text.toStdString();
-        EXPECT_TRUE(result.text.contains(QString::fromUtf8(step.says))) << result.text.toStdString();
+        EXPECT_EQ(result.ok, step.ok) << result.html.toStdString();
+        EXPECT_TRUE(result.html.contains(QString::fromUtf8(step.says))) << result.html.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/DocConverter.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
+#include "support/Conversion.h"
 #include "support/StandIns.h"
 
 #include <QDir>
@@ -46,23 +47,11 @@ QString writeFile(const QString& path, const QByteArray& bytes, bool executable 
     return path;
 }
 
-struct Result
-{
-    bool ok = false;
-    QString html;  // the converted page's text, or the error
-};
+using Result = bw::test::Conversion;
 
 Result convert(DocConverter& converter, const QString& source, const QString& work)
 {
-    QSignalSpy finished(&converter, &DocConverter::finished);
-    converter.start(source, work + QStringLiteral("/out"), work + QStringLiteral("/profile"));
-    if (!finished.wait(30000))
-        return {false, QStringLiteral("(no answer)")};
-    const QList<QVariant> args = finished.first();
-    if (!args.at(0).toBool())
-        return {false, args.at(2).toString()};
-    QFile page(args.at(1).toString());
-    return {page.open(QIODevice::ReadOnly), QString::fromUtf8(page.readAll())};
+    return bw::test::Convert(converter, source, work);
 }
 
 class DocConverterSandbox : public testing::Test
