@@ -12,7 +12,9 @@
 //   stood there, a link among others, is replaced, never followed.
 // - The flat XML is rewritten as a stream, without a tree and without recursion on its
 //   depth: only the paragraph being read (with what moves before it) is held in memory,
-//   at most kHeldLimit bytes of it. The HTML page gets its style sheet in chunks.
+//   at most kHeldLimit bytes of it; a text is escaped and written piece by piece. A document
+//   that declares a document type is not rewritten (its entities are never expanded). The
+//   HTML page gets its style sheet in chunks.
 //
 // Everything here is plain blocking work on files, meant for a worker thread; a stop flag
 // cuts a long rewrite short.
@@ -105,7 +107,8 @@ bool WriteInPlaceOf(int folder, const QString& name, const std::function<bool(QI
 // picture, a shape's drawing) and was anchored at a character is anchored at its
 // paragraph: LibreOffice writes such a frame into the HTML one character after its
 // anchor, in the middle of a word ("А<img>бзац" shows and copies as "А бзац"). False when
-// the input is not well-formed XML, a paragraph holds more than heldLimit bytes, stop was
+// the input is not well-formed XML, declares a document type (whose entities could expand a
+// small file without bound), a paragraph or a start tag holds more than heldLimit bytes, stop was
 // set, or out could not be written; what was written to out is then no document.
 bool LiftTextBoxes(QIODevice& in, QIODevice& out, QString* error = nullptr, const std::atomic<bool>* stop = nullptr,
                    qint64 heldLimit = kHeldLimit);
