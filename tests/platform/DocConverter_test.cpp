@@ -228,6 +228,31 @@ TEST_F(DocConverterSandbox, DocumentInASharedFolderComesAloneWithItsPictures)
     EXPECT_TRUE(runtimeResult.html.contains(QStringLiteral("entry saved.rtf"))) << runtimeResult.html.toStdString();
     EXPECT_FALSE(runtimeResult.html.contains(QStringLiteral("entry bus"))) << runtimeResult.html.toStdString();
 
+    // The home folder, where every program keeps its keys and settings: the document and its
+    // pictures, not what lies beside them; a folder below it is seen whole.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    writeFile(home.filePath(QStringLiteral(".ssh/id_ed25519")), "key");
+    writeFile(home.filePath(QStringLiteral("paper_files/image001.png")), "picture");
+    writeFile(home.filePath(QStringLiteral("papers/beside.png")), "picture");
+    for (const QString& name : {QStringLiteral("paper.rtf"), QStringLiteral("papers/paper.rtf")})
+    {
+        SCOPED_TRACE(name.toStdString());
+        const QString inHome = writeFile(home.filePath(name), "{\\rtf1 x}");
+        const Result homeResult = convert(converter, inHome, root + QStringLiteral("/work"));
+        ASSERT_TRUE(homeResult.ok) << homeResult.html.toStdString();
+        const std::string homeReport = homeResult.html.toStdString();
+        EXPECT_TRUE(homeResult.html.contains(QStringLiteral("entry paper.rtf"))) << homeReport;
+        EXPECT_FALSE(homeResult.html.contains(QStringLiteral("entry .ssh"))) << homeReport;
+        const bool below = name.contains(QLatin1Char('/'));
+        EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry paper_files")), !below) << homeReport;
+        EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry papers")), false) << homeReport;
+        EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry beside.png")), below) << homeReport;
+    }
+
     // A picture folder that is a link leads nowhere: it could name any other folder there
     // (an X server's sockets, a terminal multiplexer's).
     const QString linked = QStringLiteral("/tmp/") + name + QStringLiteral("-linked");
