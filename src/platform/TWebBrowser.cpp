@@ -385,7 +385,14 @@ void TWebBrowser::Navigate(const QUrl& address)
                 m_view->stop();
             m_converting = url;
             const QString outDir = m_temp->filePath(QStringLiteral("doc-%1").arg(++m_tempSerial));
-            m_converter->start(path, outDir, m_temp->filePath(QStringLiteral("lo-profile")));
+            // A fresh LibreOffice profile for each document: one that a document's LibreOffice
+            // wrote into (its settings, a macro bound to the opening of every document) never
+            // serves the next. The one before goes: its conversion has ended or was cancelled
+            // above.
+            if (!m_profile.isEmpty())
+                bw::io::RemoveFolder(m_profile);
+            m_profile = m_temp->filePath(QStringLiteral("lo-profile-%1").arg(m_tempSerial));
+            m_converter->start(path, outDir, m_profile);
             return;
         }
     }

@@ -892,6 +892,37 @@ TEST_F(WebBrowserControl, ConvertedPageShowsNothingALinkInItsFolderLeadsTo)
     browser->Converter()->setProgram(bw::DocConverter::findOffice());
 }
 
+// A document that took LibreOffice over may write into its profile (settings, a macro bound
+// to the opening of every document): the next document is converted with a fresh one, and
+// the one before goes.
+TEST_F(WebBrowserControl, EachDocumentIsConvertedWithAFreshLibreOfficeProfile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString soffice = root + QStringLiteral("/bin/soffice");
+    ASSERT_TRUE(bw::test::WriteScript(
+        soffice, bw::test::StandInOfficeHead() +
+                     QStringLiteral(
+                         "if [ \"$ext\" = fodt ]; then echo '<office:document/>' > \"$out/$name.fodt\"; exit 0; fi\n"
+                         "{ echo '<html><head></head><body><p>'; echo \"$name\"; [ -e \"$HOME/planted\" ] && echo planted\n"
+                         "  echo '</p></body></html>'; } > \"$out/$name.html\"\n"
+                         "mkdir -p \"$HOME/deep/deeper\" && touch \"$HOME/planted\" \"$HOME/deep/deeper/macro\"\n")));
+    browser->Converter()->setProgram(soffice);
+    for (const char* name : {"first", "second"})
+    {
+        SCOPED_TRACE(name);
+        open(writeFile(root + QStringLiteral("/doc/") + QLatin1String(name) + QStringLiteral(".rtf"), "{\\rtf1 x}"));
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QLatin1String(name))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("planted"))) << text.toStdString();
+    }
+    const QStringList profiles =
+        QDir(browser->TempFolder()).entryList({QStringLiteral("lo-profile*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(profiles.size(), 1) << profiles.join(' ').toStdString();
+    browser->Converter()->setProgram(bw::DocConverter::findOffice());
+}
+
 // Every road out of a hostile page: script reads of its own folder and of other files,
 // frames, a socket from the page and from a worker, a peer connection, windows opened on
 // load, on a timer or from a click on plain text, a refresh, a form, a prefetch, remote
