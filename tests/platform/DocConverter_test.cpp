@@ -399,6 +399,9 @@ protected:
                 "  case \"$name\" in\n"
                 "    html-link) ln -s '%2' \"$out/$name.html\" ;;\n"
                 "    html-pipe) mkfifo \"$out/$name.html\" ;;\n"
+                "    html-huge) truncate -s 65M \"$out/$name.html\" ;;\n"
+                "    html-large) echo '<html><head></head><body>large</body></html>' > \"$out/$name.html\"\n"
+                "                truncate -s 60M \"$out/$name.html\" ;;\n"
                 "    *) { echo '<html><head></head><body>'\n"
                 "         echo \"photos $(grep -o '<office:binary-data>' \"$1\" | wc -l)\"\n"
                 "         echo \"bytes $(wc -c < \"$1\")\"\n"
@@ -411,6 +414,8 @@ protected:
                 "  fodt-link) ln -s '%1' \"$out/$name.fodt\" ;;\n"
                 "  fodt-pipe) mkfifo \"$out/$name.fodt\" ;;\n"
                 "  fodt-folder) mkdir \"$out/$name.fodt\" ;;\n"
+                "  fodt-huge) truncate -s 1025M \"$out/$name.fodt\" ;;\n"
+                "  fodt-large) truncate -s 100M \"$out/$name.fodt\" ;;\n"
                 "  deep) { flat; yes '<text:p>' | head -n 100000 | tr -d '\\n'; echo x;\n"
                 "          yes '</text:p>' | head -n 100000 | tr -d '\\n'; end; } > \"$out/$name.fodt\" ;;\n"
                 "  photos) { flat; echo \"$box\"; for i in $(seq 20); do\n"
@@ -481,6 +486,32 @@ TEST_F(DocConverterOutput, OnlyRegularFilesOfTheOutputFolderAreTakenIn)
     ASSERT_TRUE(plain.ok) << plain.html.toStdString();
     EXPECT_TRUE(plain.html.contains(QStringLiteral("Врезка</text:p><text:p>Абзац"))) << plain.html.toStdString();
     EXPECT_TRUE(plain.html.contains(QStringLiteral("position: static !important")));
+}
+
+// What is taken back has its bound, whatever it costs LibreOffice to leave (a sparse file
+// costs nothing): the flat XML 1 GiB, the page, which the browser holds about ten times over
+// as it shows it, 64 MiB. Files within the bounds convert.
+TEST_F(DocConverterOutput, WhatIsTakenBackIsBounded)
+{
+    struct Case
+    {
+        const char* name;
+        const char* refusal;  // in the message; null: converts
+    };
+    const Case cases[] = {
+        {"fodt-huge", "больше 1024 МБ"},
+        {"fodt-large", nullptr},
+        {"html-huge", "больше 64 МБ"},
+        {"html-large", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result result = convertNamed(c.name);
+        EXPECT_EQ(result.ok, c.refusal == nullptr) << result.html.left(300).toStdString();
+        if (c.refusal)
+            EXPECT_TRUE(result.html.contains(QString::fromUtf8(c.refusal))) << result.html.toStdString();
+    }
 }
 
 // Nesting without end is read without a stack; a document of twenty photos of 5 MB each

@@ -6,7 +6,8 @@
 // - Every file is opened relative to a descriptor of the output folder, by a plain name
 //   (no slash), without following a link, and only when it is a regular file: its status is
 //   looked at before it is opened (a pipe is never opened, so it never waits for a writer)
-//   and checked again on what was opened. Nothing larger than kReadLimit is read.
+//   and checked again on what was opened. Nothing larger than kReadLimit is read, no page
+//   larger than kPageLimit.
 // - What the program writes back is a new file it makes itself in that folder (a fresh
 //   name, created exclusively), which then takes the old name in one rename: whatever
 //   stood there, a link among others, is replaced, never followed.
@@ -33,6 +34,10 @@ namespace bw::convert {
 // The largest file read back from the output folder: the flat XML (pictures and all, in
 // base64) or the HTML page.
 inline constexpr qint64 kReadLimit = qint64(1) << 30;
+// The largest HTML page taken back (its pictures are files of their own): the browser's
+// renderer takes about ten times a page's size in memory as it shows it, and a page of a
+// thousand printed pages is some megabytes.
+inline constexpr qint64 kPageLimit = qint64(64) << 20;
 // The most of the flat XML held in memory at once while its text boxes are moved: one
 // paragraph with all it holds (a picture in base64, say) and what moves before it. A
 // document with a larger paragraph goes on to HTML as LibreOffice wrote it.
