@@ -157,17 +157,23 @@ QStringList ConverterSandbox::openDocumentView(const QString& source, const QStr
         return {};
     }
     // A folder that many programs share: the temporary folders (sticky and writable by
-    // all), the root, one that holds our own output or profile folder, and the run-time
-    // folders (/run, the session's XDG_RUNTIME_DIR), whose sockets lead to the session's
-    // bus, display and agents even through a read-only mount. The sandbox sees
-    // the document there, and the folder of pictures a web page saved beside it has, not
-    // every other program's files; nor does the document's folder hide the sandbox's own
-    // temporary folder. (Sticky and writable by all: as the folder opened says.)
+    // all), the root, the home folder or one that holds it (below), one that holds our own
+    // output or profile folder, and the run-time folders (/run, the session's
+    // XDG_RUNTIME_DIR), whose sockets lead to the session's bus, display and agents even
+    // through a read-only mount. The sandbox sees the document there, and the folder of
+    // pictures a web page saved beside it has, not every other program's files; nor does
+    // the document's folder hide the sandbox's own temporary folder. (Sticky and writable by
+    // all: as the folder opened says.)
     const bool sticky = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
     const QString out = QFileInfo(outDir).canonicalFilePath();
     const QString profile = QFileInfo(profileDir).canonicalFilePath();
+    // The home folder too, and any that holds it: every program keeps its settings, keys
+    // and histories there (~/.ssh, ~/.gnupg, a browser's profile), which a page made by a
+    // LibreOffice taken over could carry off in a link the operator follows.
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
     const bool shared = folder == QLatin1String("/") || sticky || bw::io::LiesWithin(folder, out) ||
                         bw::io::LiesWithin(folder, profile) ||
+                        (!home.isEmpty() && (folder == home || bw::io::LiesWithin(folder, home))) ||
                         bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder) ||
                         runTimeFolder(folder);
     if (!shared)

@@ -273,7 +273,8 @@ void DocConverter::processFinished()
     bw::convert::Opened file;
     if (normalExit && !name.isEmpty())
     {
-        file = bw::convert::OpenRegular(m_folder.fd(), name);
+        file = bw::convert::OpenRegular(m_folder.fd(), name,
+                                        m_stage == Stage::ToFlat ? bw::convert::kReadLimit : bw::convert::kPageLimit);
         if (!file)
         {
             m_timer.stop();

@@ -67,7 +67,7 @@ using ResourceType = QWebEngineUrlRequestInfo::ResourceType;
 // The path with every link followed, when it names a regular file; empty otherwise (a
 // missing file, a broken link, a folder, a pipe, a device, a socket). Looks at names and
 // status only: nothing is opened, so a pipe never waits for its writer here.
-QString regularFileResolved(const QString& path)
+QString regularFileResolved(const QString& path, qint64* size = nullptr)
 {
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (resolved.isEmpty())
@@ -75,8 +75,16 @@ QString regularFileResolved(const QString& path)
     struct stat st;
     if (::stat(QFile::encodeName(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
+    if (size)
+        *size = st.st_size;
     return resolved;
 }
+
+// What a page from a file may take in of its files (pictures, style sheets, fonts, its
+// icon), in all: the engine reads each whole into memory, and a sparse file costs its
+// writer nothing on the disk (a converted page can name any number of 4 GB files its
+// LibreOffice left). Media are read piece by piece and do not count.
+constexpr qint64 kLocalPageBytes = qint64(512) << 20;
 
 // The folder a page from a file stands in, links followed (with a trailing slash); empty
 // when it cannot be resolved.
@@ -121,24 +129,44 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QUrl request = info.requestUrl();
-        const QString resolved = request.isLocalFile() ? regularFileResolved(request.toLocalFile()) : QString();
+        qint64 size = 0;
+        const QString resolved = request.isLocalFile() ? regularFileResolved(request.toLocalFile(), &size) : QString();
         if (request.isLocalFile() && resolved.isEmpty())
         {
             info.block(true);
             return;
         }
-        const QUrl page = info.firstPartyUrl();
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !page.isLocalFile())
+        const QUrl page = info.firstPartyUrl().adjusted(QUrl::RemoveFragment);
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        {
+            // The page (re)loaded: what it takes in is counted afresh.
+            m_taken.remove(request.adjusted(QUrl::RemoveFragment));
+            return;
+        }
+        if (!page.isLocalFile())
             return;
         const QUrl original = m_originals.value(page);
         if (!request.isLocalFile() ||
             (!localPageMayLoad(page, resolved, info.resourceType()) &&
              !(original.isLocalFile() && localPageMayLoad(original, resolved, info.resourceType()))))
+        {
             info.block(true);
+            return;
+        }
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia)
+            return;
+        qint64& taken = m_taken[page];
+        if (size > kLocalPageBytes - taken)
+        {
+            info.block(true);
+            return;
+        }
+        taken += size;
     }
 
 private:
     QHash<QUrl, QUrl> m_originals;  // converted page -> document
+    QHash<QUrl, qint64> m_taken;    // page from a file -> bytes of its files let in
 };
 
 }  // namespace
@@ -385,7 +413,14 @@ void TWebBrowser::Navigate(const QUrl& address)
                 m_view->stop();
             m_converting = url;
             const QString outDir = m_temp->filePath(QStringLiteral("doc-%1").arg(++m_tempSerial));
-            m_converter->start(path, outDir, m_temp->filePath(QStringLiteral("lo-profile")));
+            // A fresh LibreOffice profile for each document: one that a document's LibreOffice
+            // wrote into (its settings, a macro bound to the opening of every document) never
+            // serves the next. The one before goes: its conversion has ended or was cancelled
+            // above.
+            if (!m_profile.isEmpty())
+                bw::io::RemoveFolder(m_profile);
+            m_profile = m_temp->filePath(QStringLiteral("lo-profile-%1").arg(m_tempSerial));
+            m_converter->start(path, outDir, m_profile);
             return;
         }
     }

@@ -135,6 +135,7 @@ private:
     bw::DocConverter* m_converter = nullptr;
     std::unique_ptr<bw::io::RunFolder> m_temp;
     int m_tempSerial = 0;
+    QString m_profile;  // LibreOffice's profile of the last conversion
 
     QUrl m_home;
 

@@ -217,6 +217,31 @@ TEST_F(DocConverterSandbox, DocumentInASharedFolderComesAloneWithItsPictures)
     EXPECT_TRUE(runtimeResult.html.contains(QStringLiteral("entry saved.rtf"))) << runtimeResult.html.toStdString();
     EXPECT_FALSE(runtimeResult.html.contains(QStringLiteral("entry bus"))) << runtimeResult.html.toStdString();
 
+    // The home folder, where every program keeps its keys and settings: the document and its
+    // pictures, not what lies beside them; a folder below it is seen whole.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    writeFile(home.filePath(QStringLiteral(".ssh/id_ed25519")), "key");
+    writeFile(home.filePath(QStringLiteral("paper_files/image001.png")), "picture");
+    writeFile(home.filePath(QStringLiteral("papers/beside.png")), "picture");
+    for (const QString& name : {QStringLiteral("paper.rtf"), QStringLiteral("papers/paper.rtf")})
+    {
+        SCOPED_TRACE(name.toStdString());
+        const QString inHome = writeFile(home.filePath(name), "{\\rtf1 x}");
+        const Result homeResult = convert(converter, inHome, root + QStringLiteral("/work"));
+        ASSERT_TRUE(homeResult.ok) << homeResult.html.toStdString();
+        const std::string homeReport = homeResult.html.toStdString();
+        EXPECT_TRUE(homeResult.html.contains(QStringLiteral("entry paper.rtf"))) << homeReport;
+        EXPECT_FALSE(homeResult.html.contains(QStringLiteral("entry .ssh"))) << homeReport;
+        const bool below = name.contains(QLatin1Char('/'));
+        EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry paper_files")), !below) << homeReport;
+        EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry papers")), false) << homeReport;
+        EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry beside.png")), below) << homeReport;
+    }
+
     // A picture folder that is a link leads nowhere: it could name any other folder there
     // (an X server's sockets, a terminal multiplexer's).
     const QString linked = QStringLiteral("/tmp/") + name + QStringLiteral("-linked");
@@ -363,6 +388,9 @@ protected:
                 "  case \"$name\" in\n"
                 "    html-link) ln -s '%2' \"$out/$name.html\" ;;\n"
                 "    html-pipe) mkfifo \"$out/$name.html\" ;;\n"
+                "    html-huge) truncate -s 65M \"$out/$name.html\" ;;\n"
+                "    html-large) echo '<html><head></head><body>large</body></html>' > \"$out/$name.html\"\n"
+                "                truncate -s 60M \"$out/$name.html\" ;;\n"
                 "    *) { echo '<html><head></head><body>'\n"
                 "         echo \"photos $(grep -o '<office:binary-data>' \"$1\" | wc -l)\"\n"
                 "         echo \"bytes $(wc -c < \"$1\")\"\n"
@@ -375,6 +403,8 @@ protected:
                 "  fodt-link) ln -s '%1' \"$out/$name.fodt\" ;;\n"
                 "  fodt-pipe) mkfifo \"$out/$name.fodt\" ;;\n"
                 "  fodt-folder) mkdir \"$out/$name.fodt\" ;;\n"
+                "  fodt-huge) truncate -s 1025M \"$out/$name.fodt\" ;;\n"
+                "  fodt-large) truncate -s 100M \"$out/$name.fodt\" ;;\n"
                 "  deep) { flat; yes '<text:p>' | head -n 100000 | tr -d '\\n'; echo x;\n"
                 "          yes '</text:p>' | head -n 100000 | tr -d '\\n'; end; } > \"$out/$name.fodt\" ;;\n"
                 "  photos) { flat; echo \"$box\"; for i in $(seq 20); do\n"
@@ -445,6 +475,32 @@ TEST_F(DocConverterOutput, OnlyRegularFilesOfTheOutputFolderAreTakenIn)
     ASSERT_TRUE(plain.ok) << plain.html.toStdString();
     EXPECT_TRUE(plain.html.contains(QStringLiteral("Врезка</text:p><text:p>Абзац"))) << plain.html.toStdString();
     EXPECT_TRUE(plain.html.contains(QStringLiteral("position: static !important")));
+}
+
+// What is taken back has its bound, whatever it costs LibreOffice to leave (a sparse file
+// costs nothing): the flat XML 1 GiB, the page, which the browser holds about ten times over
+// as it shows it, 64 MiB. Files within the bounds convert.
+TEST_F(DocConverterOutput, WhatIsTakenBackIsBounded)
+{
+    struct Case
+    {
+        const char* name;
+        const char* refusal;  // in the message; null: converts
+    };
+    const Case cases[] = {
+        {"fodt-huge", "больше 1024 МБ"},
+        {"fodt-large", nullptr},
+        {"html-huge", "больше 64 МБ"},
+        {"html-large", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result result = convertNamed(c.name);
+        EXPECT_EQ(result.ok, c.refusal == nullptr) << result.html.left(300).toStdString();
+        if (c.refusal)
+            EXPECT_TRUE(result.html.contains(QString::fromUtf8(c.refusal))) << result.html.toStdString();
+    }
 }
 
 // Nesting without end is read without a stack; a document of twenty photos of 5 MB each

@@ -486,6 +486,31 @@ TEST_F(WebBrowserControl, PicturesAPageHoldsInItselfShow)
     EXPECT_EQ(shown.toStdString(), "40 rgb(4, 5, 6)");
 }
 
+// The engine reads every picture, style sheet and font of a page whole into memory, and a
+// sparse file of any size costs whoever left it nothing: a page from a file takes in at most
+// 512 MiB of its files in all. A picture past that is not read; one within it shows.
+TEST_F(WebBrowserControl, APageFromAFileTakesInABoundedAmountOfItsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = fileBytes(fixture("emblem.png"));
+    ASSERT_FALSE(png.isEmpty());
+    writeFile(dir.filePath(QStringLiteral("page/own.png")), png);
+    const QString huge = writeFile(dir.filePath(QStringLiteral("page/huge.png")), png);
+    ASSERT_TRUE(QFile::resize(huge, (qint64(512) << 20) + 1));
+    const QString page = writeFile(dir.filePath(QStringLiteral("page/index.html")),
+                                   "<html><body><img id=\"own\" src=\"own.png\"><img id=\"huge\" src=\"huge.png\">"
+                                   "</body></html>");
+    open(page);
+    const QString probe = QStringLiteral(
+        "(function(){var ids=['own','huge'];"
+        "if (!ids.every(function(id){return document.getElementById(id).complete;})) return 'loading';"
+        "return ids.map(function(id){return document.getElementById(id).naturalWidth;}).join(' ');})()");
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = evaluate(*browser, probe).toString()) != "loading"; }, kBoundMs));
+    EXPECT_EQ(shown.toStdString(), "40 0");
+}
+
 // Named pipes and devices in a page's folder, as a style sheet, pictures and links: none is
 // ever opened (a pipe would keep a thread of the engine waiting for a writer, and the
 // program from ending), the page loads to its end without Stop, and a link the operator
@@ -889,6 +914,37 @@ TEST_F(WebBrowserControl, ConvertedPageShowsNothingALinkInItsFolderLeadsTo)
     // The page itself carries the program's style sheet: written here, not LibreOffice's.
     const QByteArray page = fileBytes(browser->WebView()->url().toLocalFile());
     EXPECT_TRUE(page.contains("position: static !important")) << page.toStdString();
+    browser->Converter()->setProgram(bw::DocConverter::findOffice());
+}
+
+// A document that took LibreOffice over may write into its profile (settings, a macro bound
+// to the opening of every document): the next document is converted with a fresh one, and
+// the one before goes.
+TEST_F(WebBrowserControl, EachDocumentIsConvertedWithAFreshLibreOfficeProfile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString soffice = root + QStringLiteral("/bin/soffice");
+    ASSERT_TRUE(bw::test::WriteScript(
+        soffice, bw::test::StandInOfficeHead() +
+                     QStringLiteral(
+                         "if [ \"$ext\" = fodt ]; then echo '<office:document/>' > \"$out/$name.fodt\"; exit 0; fi\n"
+                         "{ echo '<html><head></head><body><p>'; echo \"$name\"; [ -e \"$HOME/planted\" ] && echo planted\n"
+                         "  echo '</p></body></html>'; } > \"$out/$name.html\"\n"
+                         "mkdir -p \"$HOME/deep/deeper\" && touch \"$HOME/planted\" \"$HOME/deep/deeper/macro\"\n")));
+    browser->Converter()->setProgram(soffice);
+    for (const char* name : {"first", "second"})
+    {
+        SCOPED_TRACE(name);
+        open(writeFile(root + QStringLiteral("/doc/") + QLatin1String(name) + QStringLiteral(".rtf"), "{\\rtf1 x}"));
+        const QString text = pageText(*browser);
+        EXPECT_TRUE(text.contains(QLatin1String(name))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("planted"))) << text.toStdString();
+    }
+    const QStringList profiles =
+        QDir(browser->TempFolder()).entryList({QStringLiteral("lo-profile*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(profiles.size(), 1) << profiles.join(' ').toStdString();
     browser->Converter()->setProgram(bw::DocConverter::findOffice());
 }
 

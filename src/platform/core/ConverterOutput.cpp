@@ -409,30 +409,66 @@ struct Level
     int paragraph = -1;  // the level of the innermost paragraph holding this one (or this one)
 };
 
-void appendEscaped(QByteArray& to, QStringView text, bool attribute)
+// Appends text[from, from + count) to to as UTF-8, escaped for a text node or an attribute
+// value in double quotes; a pair of surrogates cut by the end is taken whole. Returns where
+// it stopped. Piece by piece, a text of any length never stands in memory a second time
+// whole (nor as large as four times itself, every ">" being "&gt;").
+qsizetype appendEscaped(QByteArray& to, QStringView text, bool attribute, qsizetype from = 0, qsizetype count = -1)
 {
-    const QByteArray bytes = text.toUtf8();
-    to.reserve(to.size() + bytes.size());
-    for (const char c : bytes)
+    const qsizetype end = count < 0 ? text.size() : std::min(text.size(), from + count);
+    to.reserve(to.size() + (end - from));
+    qsizetype i = from;
+    for (; i < end; ++i)
     {
+        const char16_t c = text[i].unicode();
         switch (c)
         {
-        case '&': to += "&amp;"; break;
-        case '<': to += "&lt;"; break;
-        case '>': to += "&gt;"; break;
-        case '\r': to += "&#13;"; break;
-        case '"': to += attribute ? "&quot;" : "\""; break;
-        case '\n': to += attribute ? "&#10;" : "\n"; break;
-        case '\t': to += attribute ? "&#9;" : "\t"; break;
-        default: to += c;
+        case '&': to += "&amp;"; continue;
+        case '<': to += "&lt;"; continue;
+        case '>': to += "&gt;"; continue;
+        case '\r': to += "&#13;"; continue;
+        case '"': to += attribute ? "&quot;" : "\""; continue;
+        case '\n': to += attribute ? "&#10;" : "\n"; continue;
+        case '\t': to += attribute ? "&#9;" : "\t"; continue;
+        default: break;
+        }
+        char32_t u = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            u = QChar::surrogateToUcs4(c, text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            u = QChar::ReplacementCharacter;
+        if (u < 0x80)
+            to += char(u);
+        else if (u < 0x800)
+        {
+            to += char(0xC0 | (u >> 6));
+            to += char(0x80 | (u & 0x3F));
+        }
+        else if (u < 0x10000)
+        {
+            to += char(0xE0 | (u >> 12));
+            to += char(0x80 | ((u >> 6) & 0x3F));
+            to += char(0x80 | (u & 0x3F));
+        }
+        else
+        {
+            to += char(0xF0 | (u >> 18));
+            to += char(0x80 | ((u >> 12) & 0x3F));
+            to += char(0x80 | ((u >> 6) & 0x3F));
+            to += char(0x80 | (u & 0x3F));
         }
     }
+    return i;
 }
+
+// Characters are escaped and written this many at a time.
+constexpr qsizetype kTextPiece = qsizetype(1) << 20;
 
 enum class Lifted
 {
     Done,
     NotXml,
+    Declared,  // a document type declaration (see LiftTextBoxes)
     TooLarge,
     Stopped,
     WriteFailed,
@@ -495,8 +531,16 @@ Lifted lift(QIODevice& in, QIODevice& out, const std::atomic<bool>* stop, qint64
                     attribute.value() == QLatin1String("char"))
                     tag += "paragraph";
                 else
-                    appendEscaped(tag, attribute.value(), true);
+                {
+                    const QStringView value = attribute.value();
+                    for (qsizetype at = 0; at < value.size() && tag.size() <= heldLimit;)
+                        at = appendEscaped(tag, value, true, at, kTextPiece);
+                }
                 tag += '"';
+                // A start tag is built whole in memory: one larger than a paragraph may be is
+                // no document's.
+                if (tag.size() > heldLimit)
+                    return Lifted::TooLarge;
             }
             if (level.kind == Kind::Other)
             {
@@ -534,11 +578,22 @@ Lifted lift(QIODevice& in, QIODevice& out, const std::atomic<bool>* stop, qint64
         }
         case QXmlStreamReader::Characters:
         {
-            QByteArray text;
-            appendEscaped(text, reader.text(), false);
-            here->write(text);
+            const QStringView text = reader.text();
+            for (qsizetype at = 0; at < text.size();)
+            {
+                QByteArray piece;
+                at = appendEscaped(piece, text, false, at, kTextPiece);
+                here->write(piece);
+                if (held > heldLimit)
+                    return Lifted::TooLarge;
+            }
             break;
         }
+        case QXmlStreamReader::DTD:
+            // LibreOffice declares no document type. Its entities would be expanded here,
+            // outside the sandbox: a few of them, each named a million times in a file of a
+            // few megabytes, make gigabytes of text. The file goes on as it is.
+            return Lifted::Declared;
         case QXmlStreamReader::Comment:
             here->write("<!--" + reader.text().toUtf8() + "-->");
             break;
@@ -573,6 +628,7 @@ bool LiftTextBoxes(QIODevice& in, QIODevice& out, QString* error, const std::ato
         {
         case Lifted::Done: error->clear(); break;
         case Lifted::NotXml: *error = QStringLiteral("Это не документ XML."); break;
+        case Lifted::Declared: *error = QStringLiteral("Документ объявляет свой тип (DTD)."); break;
         case Lifted::TooLarge:
             *error = QStringLiteral("Абзац документа больше %1 МБ.").arg(heldLimit >> 20);
             break;
@@ -733,9 +789,9 @@ Step LiftFlatXml(int folder, const QString& name, const Opened& file, const std:
         step.error = QStringLiteral("Преобразование прервано.");
         return step;
     }
-    // Not XML that can be read back, or too large a paragraph: LibreOffice's own file goes
-    // on to its second run as it is.
-    step.ok = written || result == Lifted::NotXml || result == Lifted::TooLarge;
+    // Not XML that can be read back, a document type declared, or too large a paragraph:
+    // LibreOffice's own file goes on to its second run as it is.
+    step.ok = written || result == Lifted::NotXml || result == Lifted::Declared || result == Lifted::TooLarge;
     if (!step.ok)
         step.error = why;
     return step;

@@ -6,13 +6,16 @@
 // - Every file is opened relative to a descriptor of the output folder, by a plain name
 //   (no slash), without following a link, and only when it is a regular file: its status is
 //   looked at before it is opened (a pipe is never opened, so it never waits for a writer)
-//   and checked again on what was opened. Nothing larger than kReadLimit is read.
+//   and checked again on what was opened. Nothing larger than kReadLimit is read, no page
+//   larger than kPageLimit.
 // - What the program writes back is a new file it makes itself in that folder (a fresh
 //   name, created exclusively), which then takes the old name in one rename: whatever
 //   stood there, a link among others, is replaced, never followed.
 // - The flat XML is rewritten as a stream, without a tree and without recursion on its
 //   depth: only the paragraph being read (with what moves before it) is held in memory,
-//   at most kHeldLimit bytes of it. The HTML page gets its style sheet in chunks.
+//   at most kHeldLimit bytes of it; a text is escaped and written piece by piece. A document
+//   that declares a document type is not rewritten (its entities are never expanded). The
+//   HTML page gets its style sheet in chunks.
 //
 // Everything here is plain blocking work on files, meant for a worker thread; a stop flag
 // cuts a long rewrite short.
@@ -31,6 +34,10 @@ namespace bw::convert {
 // The largest file read back from the output folder: the flat XML (pictures and all, in
 // base64) or the HTML page.
 inline constexpr qint64 kReadLimit = qint64(1) << 30;
+// The largest HTML page taken back (its pictures are files of their own): the browser's
+// renderer takes about ten times a page's size in memory as it shows it, and a page of a
+// thousand printed pages is some megabytes.
+inline constexpr qint64 kPageLimit = qint64(64) << 20;
 // The most of the flat XML held in memory at once while its text boxes are moved: one
 // paragraph with all it holds (a picture in base64, say) and what moves before it. A
 // document with a larger paragraph goes on to HTML as LibreOffice wrote it.
@@ -105,7 +112,8 @@ bool WriteInPlaceOf(int folder, const QString& name, const std::function<bool(QI
 // picture, a shape's drawing) and was anchored at a character is anchored at its
 // paragraph: LibreOffice writes such a frame into the HTML one character after its
 // anchor, in the middle of a word ("А<img>бзац" shows and copies as "А бзац"). False when
-// the input is not well-formed XML, a paragraph holds more than heldLimit bytes, stop was
+// the input is not well-formed XML, declares a document type (whose entities could expand a
+// small file without bound), a paragraph or a start tag holds more than heldLimit bytes, stop was
 // set, or out could not be written; what was written to out is then no document.
 bool LiftTextBoxes(QIODevice& in, QIODevice& out, QString* error = nullptr, const std::atomic<bool>* stop = nullptr,
                    qint64 heldLimit = kHeldLimit);

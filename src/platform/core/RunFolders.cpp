@@ -469,6 +469,17 @@ bool RunFolder::remove()
     return ok;
 }
 
+bool RemoveFolder(const QString& path)
+{
+    QByteArray name;
+    const int parentFd = openParent(path, &name);
+    if (parentFd < 0)
+        return errno == ENOENT;
+    const bool ok = removeRunFolderAt(parentFd, name.constData());
+    ::close(parentFd);
+    return ok;
+}
+
 int RemoveDeadRunFolders(const QString& tempPath)
 {
     const int tempFd = ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

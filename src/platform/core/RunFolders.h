@@ -68,6 +68,11 @@ private:
     std::function<void()> m_stop;
 };
 
+// Removes the folder at path (never a link) and everything in it, whatever its depth, as a
+// run folder goes: no link followed, no other file system entered. True when it is gone (or
+// was not there).
+bool RemoveFolder(const QString& path);
+
 // The clean-up at start: removes under tempPath every run folder whose run has ended
 // (its lock can be had), and lockless folders older than kOrphanAge. Another user's
 // folders, a running copy's and links are left alone. Returns how many were removed.

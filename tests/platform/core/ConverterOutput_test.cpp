@@ -173,10 +173,55 @@ TEST(ConverterOutputTextBoxes, HoldsOneParagraphAtATime)
     const auto tooLarge = run(flat("<text:p>" + paragraph.repeated(8) + "</text:p>"), 256 * 1024);
     EXPECT_FALSE(tooLarge.first);
     EXPECT_TRUE(tooLarge.second.contains(QStringLiteral("Абзац"))) << tooLarge.second.toStdString();
+    // A start tag is held whole, wherever it stands: one past the limit is refused, and
+    // text of any length outside a paragraph streams through.
+    const QByteArray huge(300 * 1024, '"');
+    const auto longAttribute = run(flat("<text:section text:name='" + huge + "'/>"), 256 * 1024);
+    EXPECT_FALSE(longAttribute.first);
+    EXPECT_TRUE(longAttribute.second.contains(QStringLiteral("Абзац"))) << longAttribute.second.toStdString();
+    EXPECT_TRUE(run(flat("<text:section>" + QByteArray(3 << 20, '>') + "</text:section>"), 256 * 1024).first);
     const std::atomic<bool> stop{true};
     const auto stopped = run(many, kHeldLimit, &stop);
     EXPECT_FALSE(stopped.first);
     EXPECT_TRUE(stopped.second.contains(QStringLiteral("прервано"))) << stopped.second.toStdString();
+}
+
+// LibreOffice declares no document type: a flat XML that does is not rewritten, so its
+// entities are never expanded outside the sandbox (a few kilobytes naming one entity
+// thousands of times would make megabytes, a few megabytes gigabytes), and an external one
+// is never read. References to characters and the predefined entities still read, and a
+// text longer than a piece of the rewrite comes whole, a pair of surrogates at the cut
+// among it.
+TEST(ConverterOutputTextBoxes, DeclaredEntitiesAreNeverExpanded)
+{
+    const QByteArray text = QByteArray(1000, 'x');
+    const QByteArray refused[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE office:document [<!ENTITY e \"" + text + "\">]>" +
+            flat("<text:p>" + QByteArray("&e;").repeated(20000) + "</text:p>").mid(38),
+        "<?xml version=\"1.0\"?><!DOCTYPE office:document [<!ENTITY e SYSTEM \"/etc/passwd\">]>" +
+            flat("<text:p>&e;</text:p>").mid(38),
+        "<!DOCTYPE office:document>" + flat("<text:p>x</text:p>").mid(38),
+    };
+    for (const QByteArray& document : refused)
+    {
+        SCOPED_TRACE(document.left(120).toStdString());
+        QBuffer in;
+        in.setData(document);
+        in.open(QIODevice::ReadOnly);
+        QByteArray written;
+        QBuffer out(&written);
+        out.open(QIODevice::WriteOnly);
+        QString error;
+        EXPECT_FALSE(LiftTextBoxes(in, out, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("DTD"))) << error.toStdString();
+        EXPECT_LT(written.size(), 4096);
+    }
+    const QByteArray ordinary = flat("<text:p>&#x410;&#1041; &amp;&lt;&gt;&quot;&apos;</text:p>");
+    EXPECT_EQ(bodyOf(LiftTextBoxes(ordinary)).toStdString(), "<text:p>АБ &amp;&lt;&gt;\"'</text:p>");
+    const QByteArray longText = QByteArray((1 << 20) - 1, 'a') + "\xf0\x9d\x94\xb8" + QByteArray(1 << 20, '>') + "б";
+    const QByteArray escaped = QByteArray((1 << 20) - 1, 'a') + "\xf0\x9d\x94\xb8" +
+                               QByteArray("&gt;").repeated(1 << 20) + "б";
+    EXPECT_TRUE(bodyOf(LiftTextBoxes(flat("<text:p>" + longText + "</text:p>"))) == "<text:p>" + escaped + "</text:p>");
 }
 
 TEST(ConverterOutputStyleSheet, ComesAfterLibreOfficesOwnOrFirstWithoutAHead)
@@ -355,6 +400,14 @@ TEST_F(ConverterOutputFolder, StepsRewriteTheFilesLibreOfficeWrote)
     step = LiftFlatXml(folder.fd(), QStringLiteral("odd.fodt"), opened);
     EXPECT_TRUE(step.ok) << step.error.toStdString();
     EXPECT_EQ(read(out("odd.fodt")), "not xml");
+    // Nor does one that declares a document type.
+    const QByteArray declared = "<!DOCTYPE d [<!ENTITY e \"x\">]>" + flat("<text:p>&e;</text:p>").mid(38);
+    write(out("declared.fodt"), declared);
+    opened = OpenRegular(folder.fd(), QStringLiteral("declared.fodt"));
+    ASSERT_TRUE(opened);
+    step = LiftFlatXml(folder.fd(), QStringLiteral("declared.fodt"), opened);
+    EXPECT_TRUE(step.ok) << step.error.toStdString();
+    EXPECT_EQ(read(out("declared.fodt")), declared);
 
     write(out("doc.html"), "<html><head></head><body>x</body></html>");
     opened = OpenRegular(folder.fd(), QStringLiteral("doc.html"));

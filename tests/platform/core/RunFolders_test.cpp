@@ -213,6 +213,18 @@ TEST(RunFolders, CleanUpNeverFollowsALink)
     EXPECT_FALSE(QFileInfo::exists(dead.path()));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(file));
+
+    // One folder of a run (a conversion's profile) goes the same way; a link named in its
+    // place is not followed.
+    const QString profile = base.filePath(QStringLiteral("lo-profile-1"));
+    ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/user/deep")));
+    writeFile(profile + QStringLiteral("/user/deep/settings.xcu"), "x");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), profile + QStringLiteral("/user/folder-link")));
+    EXPECT_TRUE(RemoveFolder(profile));
+    EXPECT_FALSE(QFileInfo::exists(profile));
+    EXPECT_FALSE(RemoveFolder(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(RemoveFolder(base.filePath(QStringLiteral("never-there"))));
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("keep.txt"), QLatin1String(kRunLockName)}));
 }
