@@ -85,12 +85,43 @@ void breakSoftLines(QTextDocument* doc)
     }
 }
 
+// A Latin letter with a diacritic read as its base letter ("Müller" as "Muller", "Łukasz"
+// as "Lukasz"), one character for one so that positions stay: the patterns know the
+// letters of windows-1251, where a foreign name would otherwise never start a reference.
+QString withBaseLatinLetters(const QString& line)
+{
+    QString out = line;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0xC0 || u > 0x24F)
+            continue;
+        const QString parts = c.decomposition();
+        if (c.decompositionTag() == QChar::Canonical && !parts.isEmpty() && parts[0].unicode() < 0x80
+            && parts[0].isLetter()) {
+            c = parts[0];
+            continue;
+        }
+        switch (u) {
+        case 0x0141: c = QLatin1Char('L'); break;  // Ł
+        case 0x0142: c = QLatin1Char('l'); break;
+        case 0x00D8: c = QLatin1Char('O'); break;  // Ø
+        case 0x00F8: c = QLatin1Char('o'); break;
+        case 0x0110: c = QLatin1Char('D'); break;  // Đ
+        case 0x0111: c = QLatin1Char('d'); break;
+        case 0x00DF: c = QLatin1Char('s'); break;  // ß
+        default: break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-int ReferenceStart(const QString& line)
+int ReferenceStart(const QString& text)
 {
-    if (isBlankLine(line))
+    if (isBlankLine(text))
         return 0;
+    const QString line = withBaseLatinLetters(text);
     for (const RegExpr* author : {&surnameInitial(), &initialsSurname()}) {
         const qsizetype p = author->position(line);
         if (p >= 1 && p <= kLastNumberedStart)

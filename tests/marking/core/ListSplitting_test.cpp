@@ -88,6 +88,15 @@ TEST(ListSplitting, ReferenceStartTellsStartsNumberingsAndContinuations)
         {"Сёмина Е.Ю. Статья", 1},
         {"Ёлкин Д.С. Статья", 1},
         {"2. Д.С. Ёлкин. Статья", 4},
+        // Latin names with diacritics read as their letters: "Müller J.", "Łukasz B."
+        {"2.\tMüller J., Gödel K. Déjà vu", 4},
+        {"Şahin A. Theory", 1},
+        {"[3] Łukasz B. Title", 5},
+        {"Ørsted H.C. Notes", 1},
+        {"1. É. Lévy. Calcul", 4},
+        {"3. Señor A. Title", 4},
+        // ... but a sign outside the Latin letters is none: a continuation.
+        {"1. ©mith J. Paper", 0},
         // Initials before the surname.
         {"И.И. Иванов. Книга", 1},
         {"J.Smith, Paper", 1},
