@@ -87,13 +87,24 @@ int TFormWork::SplitList(bw::TRichEdit* E, QChar S, bool cleanNames)
     QTextDocument* doc = E->document();
     QTextCursor c(doc);
 
-    // Join the lines: every line break becomes one blank.
+    // Join the lines: every line break, paragraph or soft, becomes one blank. The blank is
+    // never raised or lowered: after a footnote mark it would otherwise take the mark's
+    // format and go with it in the name cleaning, and the names on both sides would meet.
+    const auto level = [](QTextCharFormat f) {
+        f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        return f;
+    };
     while (doc->blockCount() >= 2) {
         c.setPosition(doc->firstBlock().next().position());
         c.deletePreviousChar();
-        c.insertText(QStringLiteral(" "));
+        c.insertText(QStringLiteral(" "), level(c.charFormat()));
     }
-    ReplaceWithChar(E, QString(QChar(QChar::LineSeparator)), QLatin1Char(' '));
+    for (qsizetype at = rawText(doc).indexOf(QChar(QChar::LineSeparator)); at >= 0;
+         at = rawText(doc).indexOf(QChar(QChar::LineSeparator), at)) {
+        c.setPosition(static_cast<int>(at));
+        c.setPosition(static_cast<int>(at + 1), QTextCursor::KeepAnchor);
+        c.insertText(QStringLiteral(" "), level(c.charFormat()));
+    }
 
     // Trim: codes 0 to 32 at both ends.
     QString text = doc->firstBlock().text();

@@ -98,6 +98,10 @@ TEST_F(WorkBench, AuthorListsSplitIntoSurnamesAndInitials)
         {"soft line break", QStringLiteral("Иванов И.И.,\u2028Петров П.П."),
          {"Иванов И.И.", " Петров П.П."},
          {{"Иванов", " И.И."}, {" Петров", " П.П."}}},
+        // The blank a line break leaves is no part of a mark before it, and goes not with it.
+        {"line breaks after marks", QStringLiteral("Иванов И.И.^1^\nи Петров П.П.^2\u2028^Сидоров С.С."),
+         {"Иванов И.И.", "Петров П.П. Сидоров С.С."},
+         {{"Иванов", " И.И."}, {"Петров", " П.П. Сидоров С.С."}}},
         // Cells of a table: the tab between them parts the names, the row's last one goes.
         {"table cells", QStringLiteral("Иванов И.И.\tПетров П.П.\t\nСидоров С.С.\t"),
          {"Иванов И.И.", "Петров П.П.", " Сидоров С.С."},

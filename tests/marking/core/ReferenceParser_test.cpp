@@ -319,6 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Without initials there are no authors; the title runs from the start.
         ParseCase{"Словарь. - СПб.: Лань, 2004. - 300 с.", {}, "Словарь.", "", "СПб.: Лань", "2004", "", "",
                   "300", "", {}},
+        // Foreign names with letters windows-1251 has not.
+        ParseCase{"Müller J., Gödel K. Déjà vu // J. Math. - 2005. - Vol. 3. - P. 1-9.", {"Müller J.", "Gödel K."},
+                  "Déjà vu", "J. Math.", "", "2005", "3", "", "1-9", "", {}},
         ParseCase{"", {}, "", "", "", "", "", "", "", "", {""}}));
 
 }  // namespace
