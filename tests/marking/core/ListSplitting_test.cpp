@@ -97,6 +97,9 @@ TEST(ListSplitting, ReferenceStartTellsStartsNumberingsAndContinuations)
         {"3. Señor A. Title", 4},
         // ... but a sign outside the Latin letters is none: a continuation.
         {"1. ©mith J. Paper", 0},
+        // A surname with a comma or a particle before the initial starts no reference.
+        {"2. Smith, J. Paper", 0},
+        {"van der Waals J. D. Theory", 0},
         // Initials before the surname.
         {"И.И. Иванов. Книга", 1},
         {"J.Smith, Paper", 1},
