@@ -22,6 +22,9 @@ const WordInfo* findWord(std::string_view word)
         {"filetbl", {Word::SkippedDestination}}, {"pgdsctbl", {Word::SkippedDestination}},
         {"nonshppict", {Word::SkippedDestination}},
         {"xe", {Word::SkippedDestination}}, {"tc", {Word::SkippedDestination}},
+        // The numbering properties of the older lists, written without \* by some writers:
+        // their bullet or number text (\pntxtb, \pntxta) shows only in \pntext, before the item.
+        {"pn", {Word::SkippedDestination}}, {"pnseclvl", {Word::SkippedDestination}},
         // What readers that know nested tables do not read: their plain text again.
         {"nonesttables", {Word::SkippedDestination}},
         // Comments (annotations) written the older way, without \*: their author, date,

@@ -455,8 +455,8 @@ TEST(RtfReader, LatinTextOfACyrillicDocumentReachesTheValue)
 
 // Cells of a table in a table, and the text on both sides of a column break, stand apart
 // as the cells and rows of an outer table do; what only readers that know no nested
-// tables show (\nonesttables) and comments written the older way (without \*) are not
-// read, while the text around them is.
+// tables show (\nonesttables), comments written the older way (without \*) and the
+// numbering properties of the older lists (\pn) are not read, while the text around them is.
 TEST(RtfReader, SeparatesNestedCellsAndColumnsAndLeavesCommentsOut)
 {
     const struct
@@ -477,6 +477,9 @@ TEST(RtfReader, SeparatesNestedCellsAndColumnsAndLeavesCommentsOut)
          R"( equation{\atrfstart 1}x{\atrfend 1}{\atnref 1}{\atnicn 1}{\atntime 2}{\atnparent 3} y})",
          u"Studied equationx y"},
         {R"({\rtf1 a{\*\atnid I}{\*\atnauthor A}\chatn{\*\annotation{\*\atnref 1}NEW}b})", u"ab"},
+        {R"({\rtf1{\pnseclvl1\pnucrm{\pntxta .}}{\pntext 1.\tab}{\pn\pnlvlbody\pndec{\pntxta .}}Item)"
+         R"(\par x{\pn\pnlvlblt\pnf1{\pntxtb \'b7}}y})",
+         u"1.\tItem\nxy"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
