@@ -25,6 +25,11 @@ const WordInfo* findWord(std::string_view word)
         // The numbering properties of the older lists, written without \* by some writers:
         // their bullet or number text (\pntxtb, \pntxta) shows only in \pntext, before the item.
         {"pn", {Word::SkippedDestination}}, {"pnseclvl", {Word::SkippedDestination}},
+        // The separators and continuation notices of notes, also written without \*: a
+        // line the page draws above its notes, never text of the document.
+        {"ftnsep", {Word::SkippedDestination}}, {"ftnsepc", {Word::SkippedDestination}},
+        {"ftncn", {Word::SkippedDestination}}, {"aftnsep", {Word::SkippedDestination}},
+        {"aftnsepc", {Word::SkippedDestination}}, {"aftncn", {Word::SkippedDestination}},
         // What readers that know nested tables do not read: their plain text again.
         {"nonesttables", {Word::SkippedDestination}},
         // Comments (annotations) written the older way, without \*: their author, date,

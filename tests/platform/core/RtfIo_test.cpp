@@ -455,8 +455,9 @@ TEST(RtfReader, LatinTextOfACyrillicDocumentReachesTheValue)
 
 // Cells of a table in a table, and the text on both sides of a column break, stand apart
 // as the cells and rows of an outer table do; what only readers that know no nested
-// tables show (\nonesttables), comments written the older way (without \*) and the
-// numbering properties of the older lists (\pn) are not read, while the text around them is.
+// tables show (\nonesttables), comments written the older way (without \*), the
+// numbering properties of the older lists (\pn) and the separators of notes (\ftnsep) are
+// not read, while the text around them is.
 TEST(RtfReader, SeparatesNestedCellsAndColumnsAndLeavesCommentsOut)
 {
     const struct
@@ -480,6 +481,9 @@ TEST(RtfReader, SeparatesNestedCellsAndColumnsAndLeavesCommentsOut)
         {R"({\rtf1{\pnseclvl1\pnucrm{\pntxta .}}{\pntext 1.\tab}{\pn\pnlvlbody\pndec{\pntxta .}}Item)"
          R"(\par x{\pn\pnlvlblt\pnf1{\pntxtb \'b7}}y})",
          u"1.\tItem\nxy"},
+        {R"({\rtf1{\ftnsep\pard\plain{\chftnsep\par}}{\ftnsepc\pard{\chftnsepc\par}}{\ftncn\pard Cont.\par})"
+         R"({\aftnsep\pard{\chftnsep\par}}{\aftnsepc\pard{\chftnsepc\par}}{\aftncn\pard More\par}\pard Text})",
+         u"Text"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readText(c.rtf), QString::fromUtf16(c.text)) << c.rtf;
