@@ -19,9 +19,29 @@
 
 namespace bw {
 
+QStringList ConverterSandbox::searchPath()
+{
+    if (!qEnvironmentVariableIsSet("PATH"))
+        return {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("PATH").split(QLatin1Char(':')))
+    {
+        if (folder.startsWith(QLatin1Char('/')))
+            folders << folder;
+    }
+    return folders;
+}
+
+QString ConverterSandbox::findOnSearchPath(const QString& name)
+{
+    const QStringList folders = searchPath();
+    // (No folders at all: Qt's own search would take PATH whole.)
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+}
+
 QString ConverterSandbox::findProgram()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+    return findOnSearchPath(QStringLiteral("bwrap"));
 }
 
 QString ConverterSandbox::findPipeGuard()
@@ -65,10 +85,13 @@ QProcessEnvironment ConverterSandbox::environment()
     QProcessEnvironment kept;
     for (const QString& name : all.keys())
     {
-        if (name == QLatin1String("PATH") || name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
-            name == QLatin1String("TZ") || name.startsWith(QLatin1String("LC_")))
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") || name == QLatin1String("TZ") ||
+            name.startsWith(QLatin1String("LC_")))
             kept.insert(name, all.value(name));
     }
+    // Inside, a relative folder would be one of the sandbox's own writable ones.
+    if (all.contains(QStringLiteral("PATH")))
+        kept.insert(QStringLiteral("PATH"), searchPath().join(QLatin1Char(':')));
     return kept;
 }
 

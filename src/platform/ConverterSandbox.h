@@ -24,13 +24,21 @@ public:
     // (The output and profile folders, bound writable, are the disk's.)
     static constexpr qint64 kMemoryBytes = qint64(1) << 30;
 
-    // bubblewrap found on PATH ("bwrap"), or "".
+    // The folders of PATH where programs are looked for: its absolute ones only. A relative
+    // one ("." or "bin", or an empty entry) names a folder by where the program was started,
+    // which may be a document's folder that anyone could have filled: a "bwrap" lying there
+    // would run outside the sandbox. With PATH unset, /usr/local/bin, /usr/bin and /bin.
+    static QStringList searchPath();
+    // A program of that name in searchPath(), or "".
+    static QString findOnSearchPath(const QString& name);
+    // bubblewrap found on the search path ("bwrap"), or "".
     static QString findProgram();
     // The library loaded into LibreOffice so that opening a named pipe never waits (see
     // src/platform/pipeguard): beside the program, or "" when it is not there.
     static QString findPipeGuard();
 
-    // What bwrap and everything in the sandbox get of the program's environment.
+    // What bwrap and everything in the sandbox get of the program's environment (PATH as
+    // searchPath() has it).
     static QProcessEnvironment environment();
 
     // The sandbox check: the same confinement around a program that does nothing.

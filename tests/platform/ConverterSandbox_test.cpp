@@ -210,6 +210,68 @@ TEST_F(ConverterSandboxRun, ProgramsInstalledMeanwhileAreUsedAtTheNextConversion
     }
 }
 
+// A search path with relative folders ("." among them), the program started in a
+// document's folder that holds a "bwrap" and a "soffice": those are never run (bwrap would
+// run outside the sandbox); the absolute folders of the path are still searched, and the
+// sandbox's search path holds them only.
+TEST_F(ConverterSandboxRun, ProgramsAreLookedForInAbsoluteFoldersOfThePathOnly)
+{
+    const QString bwrap = ConverterSandbox::findProgram();
+    ASSERT_FALSE(bwrap.isEmpty()) << "bubblewrap is not installed";
+    // It says the search path it was given, then takes the system's own.
+    const QString office = root + QStringLiteral("/bin/soffice");
+    ASSERT_TRUE(bw::test::WriteScript(office, QStringLiteral("#!/bin/sh\ngiven=$PATH\nPATH=/usr/bin:/bin\n") +
+                                                  bw::test::StandInOfficeHead().section(QLatin1Char('\n'), 1) +
+                                                  QStringLiteral("echo \"converted PATH=$given\" > \"$out/$name.$ext\"\n")));
+    const QString system = root + QStringLiteral("/system");
+    ASSERT_TRUE(QDir().mkpath(system));
+    ASSERT_TRUE(QFile::link(bwrap, system + QStringLiteral("/bwrap")));
+    ASSERT_TRUE(QFile::link(office, system + QStringLiteral("/soffice")));
+    // The document's folder, where the program was started: programs a document brought.
+    const QString folder = root + QStringLiteral("/doc");
+    const QString ran = root + QStringLiteral("/ran");
+    for (const char* name : {"bwrap", "soffice", "bin/bwrap", "bin/soffice"})
+        ASSERT_TRUE(bw::test::WriteScript(folder + QLatin1Char('/') + QLatin1String(name),
+                                          QStringLiteral("#!/bin/sh\necho %1 >> '%2'\nexit 1\n")
+                                              .arg(QLatin1String(name), ran)));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const QByteArray pathBefore = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", pathBefore); });
+
+    struct Row
+    {
+        QString path;
+        bool found;  // both programs found, in the absolute folder
+    };
+    const Row rows[] = {
+        {QStringLiteral("."), false},
+        {QStringLiteral("bin:"), false},
+        {QStringLiteral(":bin"), false},
+        {QStringLiteral(".:bin:") + system + QStringLiteral(":"), true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.path.toStdString());
+        qputenv("PATH", QFile::encodeName(row.path));
+        EXPECT_EQ(DocConverter::findSandbox(), row.found ? system + QStringLiteral("/bwrap") : QString());
+        EXPECT_EQ(DocConverter::findOffice(), row.found ? system + QStringLiteral("/soffice") : QString());
+        DocConverter converter;
+        const Result result = convert(converter, source);
+        EXPECT_EQ(result.ok, row.found) << result.html.toStdString();
+        if (row.found)
+        {
+            EXPECT_TRUE(result.html.contains(QStringLiteral("converted PATH=") + system + QLatin1Char('\n')))
+                << result.html.toStdString();
+            EXPECT_EQ(ConverterSandbox::environment().value(QStringLiteral("PATH")), system);
+        }
+        else
+            EXPECT_TRUE(result.html.contains(QStringLiteral("LibreOffice не найден"))) << result.html.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(ran)) << "a program of the document's folder ran";
+}
+
 // The document's folder is opened and checked once, and both runs see that folder: one
 // that is moved away and replaced by a link (to any other folder of this user's) between
 // the runs shows the second run what the first saw. So does the picture folder of a
