@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,22 @@ bool runTimeFolder(const QString& folder)
     return false;
 }
 
+// Whether folder is the home folder or holds it: the one HOME names and the account's own
+// (HOME may be unset, "/" or another folder, and the account's keys stay where they were).
+bool holdsHome(const QString& folder)
+{
+    QStringList homes = {QDir::homePath()};
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir)
+        homes << QFile::decodeName(account->pw_dir);
+    for (const QString& path : std::as_const(homes))
+    {
+        const QString home = QFileInfo(path).canonicalFilePath();
+        if (!home.isEmpty() && (folder == home || bw::io::LiesWithin(folder, home)))
+            return true;
+    }
+    return false;
+}
+
 // The path of what fd names, as the kernel knows it; "" when it cannot tell.
 QString openedPath(int fd)
 {
@@ -193,12 +210,9 @@ QStringList ConverterSandbox::openDocumentView(const QString& source, const QStr
     // The home folder too, and any that holds it: every program keeps its settings, keys
     // and histories there (~/.ssh, ~/.gnupg, a browser's profile), which a page made by a
     // LibreOffice taken over could carry off in a link the operator follows.
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
     const bool shared = folder == QLatin1String("/") || sticky || bw::io::LiesWithin(folder, out) ||
-                        bw::io::LiesWithin(folder, profile) ||
-                        (!home.isEmpty() && (folder == home || bw::io::LiesWithin(folder, home))) ||
-                        bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder) ||
-                        runTimeFolder(folder);
+                        bw::io::LiesWithin(folder, profile) || holdsHome(folder) || bw::io::LiesWithin(out, folder) ||
+                        bw::io::LiesWithin(profile, folder) || runTimeFolder(folder);
     if (!shared)
     {
         m_held.append({folder, folderFd});
