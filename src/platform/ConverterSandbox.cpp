@@ -13,7 +13,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
+#include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +94,40 @@ QProcessEnvironment ConverterSandbox::environment()
             name.startsWith(QLatin1String("LC_")))
             kept.insert(name, all.value(name));
     }
+    // File names are UTF-8 to this program whatever the locale says (Qt reads them so), and
+    // LibreOffice must read them so too: in the "C" locale (no LANG at all among them) it
+    // writes the links to a document's pictures with every byte of a Cyrillic name encoded
+    // again, and the page shows none of them. So the sandbox's character set is UTF-8; every
+    // other category stays the user's.
+    const QString every = kept.value(QStringLiteral("LC_ALL"));
+    kept.remove(QStringLiteral("LC_ALL"));  // empty, it is as if unset
+    if (!every.isEmpty())
+    {
+        // LC_ALL would override LC_CTYPE: it stands for every category, as LANG does below
+        // the other LC_ ones, which it overrode.
+        for (const QString& name : kept.keys())
+        {
+            if (name.startsWith(QLatin1String("LC_")))
+                kept.remove(name);
+        }
+        kept.insert(QStringLiteral("LANG"), every);
+    }
+    QString ctype = kept.value(QStringLiteral("LC_CTYPE"));
+    if (ctype.isEmpty())
+        ctype = kept.value(QStringLiteral("LANG"));
+    // As the C library inside will find it (the system's locales are the sandbox's): one
+    // not installed is "C".
+    bool utf8 = false;
+    if (!ctype.isEmpty())
+    {
+        if (const locale_t locale = ::newlocale(LC_CTYPE_MASK, ctype.toLocal8Bit().constData(), locale_t(0)))
+        {
+            utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+            ::freelocale(locale);
+        }
+    }
+    if (!utf8)
+        kept.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
     // Inside, a relative folder would be one of the sandbox's own writable ones.
     if (all.contains(QStringLiteral("PATH")))
         kept.insert(QStringLiteral("PATH"), searchPath().join(QLatin1Char(':')));

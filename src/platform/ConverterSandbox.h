@@ -37,8 +37,9 @@ public:
     // src/platform/pipeguard): beside the program, or "" when it is not there.
     static QString findPipeGuard();
 
-    // What bwrap and everything in the sandbox get of the program's environment (PATH as
-    // searchPath() has it).
+    // What bwrap and everything in the sandbox get of the program's environment: the search
+    // path (as searchPath() has it), the language, locale and time zone, with the character
+    // set of the program's own locale (UTF-8, as Qt reads file names).
     static QProcessEnvironment environment();
 
     // The sandbox check: the same confinement around a program that does nothing.

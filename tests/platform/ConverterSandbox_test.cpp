@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using bw::ConverterSandbox;
@@ -83,6 +87,58 @@ TEST(ConverterSandboxMemory, EveryWritablePlaceTogetherHoldsTheBoundAtMost)
     EXPECT_LE(total, bound) << ran.output.toStdString();
     // What it may write, it can: LibreOffice's temporary files go there.
     EXPECT_GE(inTmp, bound / 2) << ran.output.toStdString();
+}
+
+// LibreOffice reads file names in the character set of its locale, and in any other than
+// UTF-8 it links a document's pictures under names this program never finds (a Cyrillic
+// name's bytes encoded again). Whatever locale the program was started in, the sandbox's
+// is UTF-8; its other categories stay as the user set them.
+TEST(ConverterSandboxLocale, FileNamesAreReadAsUtf8InEveryLocale)
+{
+    ASSERT_FALSE(ConverterSandbox::findProgram().isEmpty()) << "bubblewrap is not installed";
+    const char* names[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_TIME"};
+    std::vector<std::optional<QByteArray>> before;
+    for (const char* name : names)
+        before.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    const auto restore = qScopeGuard([&] {
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            before[i] ? qputenv(names[i], *before[i]) : qunsetenv(names[i]);
+    });
+    struct Row
+    {
+        const char* lang;
+        const char* all;
+        const char* ctype;
+        const char* time;
+        const char* timeInside;  // the sandbox's LC_TIME
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, nullptr, "POSIX"},
+        {"C", nullptr, nullptr, nullptr, "C"},
+        {"C.UTF-8", nullptr, "POSIX", "C", "C"},
+        {"C.UTF-8", "C", nullptr, "C.UTF-8", "C"},
+        {"C", "C.UTF-8", nullptr, nullptr, "C.UTF-8"},
+        {"ru_RU.KOI8-R", nullptr, nullptr, nullptr, "ru_RU.KOI8-R"},
+        {"C.UTF-8", "", "xx_XX.UTF-8", "C", "C"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << (row.lang ? row.lang : "-") << ' ' << (row.all ? row.all : "-") << ' '
+                                        << (row.ctype ? row.ctype : "-") << ' ' << (row.time ? row.time : "-"));
+        qunsetenv("LANGUAGE");
+        for (const auto& [name, value] : {std::pair{"LANG", row.lang}, std::pair{"LC_ALL", row.all},
+                                          std::pair{"LC_CTYPE", row.ctype}, std::pair{"LC_TIME", row.time}})
+            value ? qputenv(name, value) : qunsetenv(name);
+        ConverterSandbox sandbox;
+        const Ran ran = runInSandbox(sandbox, {}, {}, QStringLiteral("/tmp"),
+                                     QStringLiteral("echo \"charmap $(locale charmap 2>/dev/null)\"\n"
+                                                    "locale 2>/dev/null | grep '^LC_TIME='\n"));
+        ASSERT_TRUE(ran.ok) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("charmap UTF-8\n"))) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("LC_TIME=\"%1\"").arg(QLatin1String(row.timeInside))) ||
+                    ran.output.contains(QStringLiteral("LC_TIME=%1\n").arg(QLatin1String(row.timeInside))))
+            << ran.output.toStdString();
+    }
 }
 
 // --- Conversions, with a stand-in for LibreOffice that writes as its output a report of
