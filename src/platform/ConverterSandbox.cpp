@@ -1,5 +1,6 @@
 #include "platform/ConverterSandbox.h"
 
+#include "platform/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
 #include "platform/core/SystemErrors.h"
 
@@ -26,22 +27,12 @@ namespace bw {
 
 QStringList ConverterSandbox::searchPath()
 {
-    if (!qEnvironmentVariableIsSet("PATH"))
-        return {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
-    QStringList folders;
-    for (const QString& folder : qEnvironmentVariable("PATH").split(QLatin1Char(':')))
-    {
-        if (folder.startsWith(QLatin1Char('/')))
-            folders << folder;
-    }
-    return folders;
+    return bw::proc::SearchPath();
 }
 
 QString ConverterSandbox::findOnSearchPath(const QString& name)
 {
-    const QStringList folders = searchPath();
-    // (No folders at all: Qt's own search would take PATH whole.)
-    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+    return bw::proc::FindOnSearchPath(name);
 }
 
 QString ConverterSandbox::findProgram()

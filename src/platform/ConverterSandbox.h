@@ -24,10 +24,9 @@ public:
     // (The output and profile folders, bound writable, are the disk's.)
     static constexpr qint64 kMemoryBytes = qint64(1) << 30;
 
-    // The folders of PATH where programs are looked for: its absolute ones only. A relative
-    // one ("." or "bin", or an empty entry) names a folder by where the program was started,
-    // which may be a document's folder that anyone could have filled: a "bwrap" lying there
-    // would run outside the sandbox. With PATH unset, /usr/local/bin, /usr/bin and /bin.
+    // The folders of PATH where programs are looked for: its absolute ones only (see
+    // bw::proc::SearchPath): a "bwrap" in a document's folder, reached through a "." on
+    // PATH, would run outside the sandbox.
     static QStringList searchPath();
     // A program of that name in searchPath(), or "".
     static QString findOnSearchPath(const QString& name);
