@@ -1,5 +1,6 @@
 #include "platform/ConverterSandbox.h"
 
+#include "platform/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
 #include "platform/core/SystemErrors.h"
 
@@ -13,15 +14,30 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
+#include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace bw {
 
+QStringList ConverterSandbox::searchPath()
+{
+    return bw::proc::SearchPath();
+}
+
+QString ConverterSandbox::findOnSearchPath(const QString& name)
+{
+    return bw::proc::FindOnSearchPath(name);
+}
+
 QString ConverterSandbox::findProgram()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+    return findOnSearchPath(QStringLiteral("bwrap"));
 }
 
 QString ConverterSandbox::findPipeGuard()
@@ -65,10 +81,47 @@ QProcessEnvironment ConverterSandbox::environment()
     QProcessEnvironment kept;
     for (const QString& name : all.keys())
     {
-        if (name == QLatin1String("PATH") || name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
-            name == QLatin1String("TZ") || name.startsWith(QLatin1String("LC_")))
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") || name == QLatin1String("TZ") ||
+            name.startsWith(QLatin1String("LC_")))
             kept.insert(name, all.value(name));
     }
+    // File names are UTF-8 to this program whatever the locale says (Qt reads them so), and
+    // LibreOffice must read them so too: in the "C" locale (no LANG at all among them) it
+    // writes the links to a document's pictures with every byte of a Cyrillic name encoded
+    // again, and the page shows none of them. So the sandbox's character set is UTF-8; every
+    // other category stays the user's.
+    const QString every = kept.value(QStringLiteral("LC_ALL"));
+    kept.remove(QStringLiteral("LC_ALL"));  // empty, it is as if unset
+    if (!every.isEmpty())
+    {
+        // LC_ALL would override LC_CTYPE: it stands for every category, as LANG does below
+        // the other LC_ ones, which it overrode.
+        for (const QString& name : kept.keys())
+        {
+            if (name.startsWith(QLatin1String("LC_")))
+                kept.remove(name);
+        }
+        kept.insert(QStringLiteral("LANG"), every);
+    }
+    QString ctype = kept.value(QStringLiteral("LC_CTYPE"));
+    if (ctype.isEmpty())
+        ctype = kept.value(QStringLiteral("LANG"));
+    // As the C library inside will find it (the system's locales are the sandbox's): one
+    // not installed is "C".
+    bool utf8 = false;
+    if (!ctype.isEmpty())
+    {
+        if (const locale_t locale = ::newlocale(LC_CTYPE_MASK, ctype.toLocal8Bit().constData(), locale_t(0)))
+        {
+            utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+            ::freelocale(locale);
+        }
+    }
+    if (!utf8)
+        kept.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    // Inside, a relative folder would be one of the sandbox's own writable ones.
+    if (all.contains(QStringLiteral("PATH")))
+        kept.insert(QStringLiteral("PATH"), searchPath().join(QLatin1Char(':')));
     return kept;
 }
 
@@ -125,6 +178,22 @@ bool runTimeFolder(const QString& folder)
     return false;
 }
 
+// Whether folder is the home folder or holds it: the one HOME names and the account's own
+// (HOME may be unset, "/" or another folder, and the account's keys stay where they were).
+bool holdsHome(const QString& folder)
+{
+    QStringList homes = {QDir::homePath()};
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir)
+        homes << QFile::decodeName(account->pw_dir);
+    for (const QString& path : std::as_const(homes))
+    {
+        const QString home = QFileInfo(path).canonicalFilePath();
+        if (!home.isEmpty() && (folder == home || bw::io::LiesWithin(folder, home)))
+            return true;
+    }
+    return false;
+}
+
 // The path of what fd names, as the kernel knows it; "" when it cannot tell.
 QString openedPath(int fd)
 {
@@ -170,12 +239,9 @@ QStringList ConverterSandbox::openDocumentView(const QString& source, const QStr
     // The home folder too, and any that holds it: every program keeps its settings, keys
     // and histories there (~/.ssh, ~/.gnupg, a browser's profile), which a page made by a
     // LibreOffice taken over could carry off in a link the operator follows.
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
     const bool shared = folder == QLatin1String("/") || sticky || bw::io::LiesWithin(folder, out) ||
-                        bw::io::LiesWithin(folder, profile) ||
-                        (!home.isEmpty() && (folder == home || bw::io::LiesWithin(folder, home))) ||
-                        bw::io::LiesWithin(out, folder) || bw::io::LiesWithin(profile, folder) ||
-                        runTimeFolder(folder);
+                        bw::io::LiesWithin(folder, profile) || holdsHome(folder) || bw::io::LiesWithin(out, folder) ||
+                        bw::io::LiesWithin(profile, folder) || runTimeFolder(folder);
     if (!shared)
     {
         m_held.append({folder, folderFd});

@@ -24,13 +24,21 @@ public:
     // (The output and profile folders, bound writable, are the disk's.)
     static constexpr qint64 kMemoryBytes = qint64(1) << 30;
 
-    // bubblewrap found on PATH ("bwrap"), or "".
+    // The folders of PATH where programs are looked for: its absolute ones only (see
+    // bw::proc::SearchPath): a "bwrap" in a document's folder, reached through a "." on
+    // PATH, would run outside the sandbox.
+    static QStringList searchPath();
+    // A program of that name in searchPath(), or "".
+    static QString findOnSearchPath(const QString& name);
+    // bubblewrap found on the search path ("bwrap"), or "".
     static QString findProgram();
     // The library loaded into LibreOffice so that opening a named pipe never waits (see
     // src/platform/pipeguard): beside the program, or "" when it is not there.
     static QString findPipeGuard();
 
-    // What bwrap and everything in the sandbox get of the program's environment.
+    // What bwrap and everything in the sandbox get of the program's environment: the search
+    // path (as searchPath() has it), the language, locale and time zone, with the character
+    // set of the program's own locale (UTF-8, as Qt reads file names).
     static QProcessEnvironment environment();
 
     // The sandbox check: the same confinement around a program that does nothing.

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QThreadPool>
 
@@ -47,7 +46,7 @@ QString DocConverter::findOffice()
 {
     for (const char* name : {"soffice", "libreoffice"})
     {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        const QString path = ConverterSandbox::findOnSearchPath(QString::fromLatin1(name));
         if (!path.isEmpty())
             return path;
     }
@@ -75,7 +74,7 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
     // Both programs are looked for again at each conversion (unless set): one installed
     // while the program runs is used from then on.
     const QString office = program();
-    const QString found = QFileInfo(office).isAbsolute() ? office : QStandardPaths::findExecutable(office);
+    const QString found = QFileInfo(office).isAbsolute() ? office : ConverterSandbox::findOnSearchPath(office);
     if (office.isEmpty() || !QFileInfo(found).isExecutable())
     {
         fail(tr("LibreOffice не найден: для показа документов Word и RTF нужна программа soffice."));

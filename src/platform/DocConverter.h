@@ -39,7 +39,8 @@ public:
     explicit DocConverter(QObject* parent = nullptr);
     ~DocConverter() override;
 
-    // The LibreOffice program found on PATH ("soffice", then "libreoffice"), or "".
+    // The LibreOffice program found on the search path ("soffice", then "libreoffice"; see
+    // ConverterSandbox::searchPath), or "".
     static QString findOffice();
 
     // The program to run; unless set, findOffice() at each conversion (a LibreOffice
@@ -50,7 +51,7 @@ public:
     // Time limit of one conversion; the process (with its children) is killed after it.
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
-    // bubblewrap found on PATH ("bwrap"), or "".
+    // bubblewrap found on the search path ("bwrap"), or "".
     static QString findSandbox();
     // The sandbox program; unless set, findSandbox() at each conversion. An empty or missing
     // program, or one that cannot make a sandbox on this machine, makes every conversion

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using bw::ConverterSandbox;
@@ -83,6 +87,58 @@ TEST(ConverterSandboxMemory, EveryWritablePlaceTogetherHoldsTheBoundAtMost)
     EXPECT_LE(total, bound) << ran.output.toStdString();
     // What it may write, it can: LibreOffice's temporary files go there.
     EXPECT_GE(inTmp, bound / 2) << ran.output.toStdString();
+}
+
+// LibreOffice reads file names in the character set of its locale, and in any other than
+// UTF-8 it links a document's pictures under names this program never finds (a Cyrillic
+// name's bytes encoded again). Whatever locale the program was started in, the sandbox's
+// is UTF-8; its other categories stay as the user set them.
+TEST(ConverterSandboxLocale, FileNamesAreReadAsUtf8InEveryLocale)
+{
+    ASSERT_FALSE(ConverterSandbox::findProgram().isEmpty()) << "bubblewrap is not installed";
+    const char* names[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_TIME"};
+    std::vector<std::optional<QByteArray>> before;
+    for (const char* name : names)
+        before.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    const auto restore = qScopeGuard([&] {
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            before[i] ? qputenv(names[i], *before[i]) : qunsetenv(names[i]);
+    });
+    struct Row
+    {
+        const char* lang;
+        const char* all;
+        const char* ctype;
+        const char* time;
+        const char* timeInside;  // the sandbox's LC_TIME
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, nullptr, "POSIX"},
+        {"C", nullptr, nullptr, nullptr, "C"},
+        {"C.UTF-8", nullptr, "POSIX", "C", "C"},
+        {"C.UTF-8", "C", nullptr, "C.UTF-8", "C"},
+        {"C", "C.UTF-8", nullptr, nullptr, "C.UTF-8"},
+        {"ru_RU.KOI8-R", nullptr, nullptr, nullptr, "ru_RU.KOI8-R"},
+        {"C.UTF-8", "", "xx_XX.UTF-8", "C", "C"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << (row.lang ? row.lang : "-") << ' ' << (row.all ? row.all : "-") << ' '
+                                        << (row.ctype ? row.ctype : "-") << ' ' << (row.time ? row.time : "-"));
+        qunsetenv("LANGUAGE");
+        for (const auto& [name, value] : {std::pair{"LANG", row.lang}, std::pair{"LC_ALL", row.all},
+                                          std::pair{"LC_CTYPE", row.ctype}, std::pair{"LC_TIME", row.time}})
+            value ? qputenv(name, value) : qunsetenv(name);
+        ConverterSandbox sandbox;
+        const Ran ran = runInSandbox(sandbox, {}, {}, QStringLiteral("/tmp"),
+                                     QStringLiteral("echo \"charmap $(locale charmap 2>/dev/null)\"\n"
+                                                    "locale 2>/dev/null | grep '^LC_TIME='\n"));
+        ASSERT_TRUE(ran.ok) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("charmap UTF-8\n"))) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("LC_TIME=\"%1\"").arg(QLatin1String(row.timeInside))) ||
+                    ran.output.contains(QStringLiteral("LC_TIME=%1\n").arg(QLatin1String(row.timeInside))))
+            << ran.output.toStdString();
+    }
 }
 
 // --- Conversions, with a stand-in for LibreOffice that writes as its output a report of
@@ -208,6 +264,68 @@ TEST_F(ConverterSandboxRun, ProgramsInstalledMeanwhileAreUsedAtTheNextConversion
         EXPECT_EQ(result.ok, step.ok) << result.html.toStdString();
         EXPECT_TRUE(result.html.contains(QString::fromUtf8(step.says))) << result.html.toStdString();
     }
+}
+
+// A search path with relative folders ("." among them), the program started in a
+// document's folder that holds a "bwrap" and a "soffice": those are never run (bwrap would
+// run outside the sandbox); the absolute folders of the path are still searched, and the
+// sandbox's search path holds them only.
+TEST_F(ConverterSandboxRun, ProgramsAreLookedForInAbsoluteFoldersOfThePathOnly)
+{
+    const QString bwrap = ConverterSandbox::findProgram();
+    ASSERT_FALSE(bwrap.isEmpty()) << "bubblewrap is not installed";
+    // It says the search path it was given, then takes the system's own.
+    const QString office = root + QStringLiteral("/bin/soffice");
+    ASSERT_TRUE(bw::test::WriteScript(office, QStringLiteral("#!/bin/sh\ngiven=$PATH\nPATH=/usr/bin:/bin\n") +
+                                                  bw::test::StandInOfficeHead().section(QLatin1Char('\n'), 1) +
+                                                  QStringLiteral("echo \"converted PATH=$given\" > \"$out/$name.$ext\"\n")));
+    const QString system = root + QStringLiteral("/system");
+    ASSERT_TRUE(QDir().mkpath(system));
+    ASSERT_TRUE(QFile::link(bwrap, system + QStringLiteral("/bwrap")));
+    ASSERT_TRUE(QFile::link(office, system + QStringLiteral("/soffice")));
+    // The document's folder, where the program was started: programs a document brought.
+    const QString folder = root + QStringLiteral("/doc");
+    const QString ran = root + QStringLiteral("/ran");
+    for (const char* name : {"bwrap", "soffice", "bin/bwrap", "bin/soffice"})
+        ASSERT_TRUE(bw::test::WriteScript(folder + QLatin1Char('/') + QLatin1String(name),
+                                          QStringLiteral("#!/bin/sh\necho %1 >> '%2'\nexit 1\n")
+                                              .arg(QLatin1String(name), ran)));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const QByteArray pathBefore = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", pathBefore); });
+
+    struct Row
+    {
+        QString path;
+        bool found;  // both programs found, in the absolute folder
+    };
+    const Row rows[] = {
+        {QStringLiteral("."), false},
+        {QStringLiteral("bin:"), false},
+        {QStringLiteral(":bin"), false},
+        {QStringLiteral(".:bin:") + system + QStringLiteral(":"), true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.path.toStdString());
+        qputenv("PATH", QFile::encodeName(row.path));
+        EXPECT_EQ(DocConverter::findSandbox(), row.found ? system + QStringLiteral("/bwrap") : QString());
+        EXPECT_EQ(DocConverter::findOffice(), row.found ? system + QStringLiteral("/soffice") : QString());
+        DocConverter converter;
+        const Result result = convert(converter, source);
+        EXPECT_EQ(result.ok, row.found) << result.html.toStdString();
+        if (row.found)
+        {
+            EXPECT_TRUE(result.html.contains(QStringLiteral("converted PATH=") + system + QLatin1Char('\n')))
+                << result.html.toStdString();
+            EXPECT_EQ(ConverterSandbox::environment().value(QStringLiteral("PATH")), system);
+        }
+        else
+            EXPECT_TRUE(result.html.contains(QStringLiteral("LibreOffice не найден"))) << result.html.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(ran)) << "a program of the document's folder ran";
 }
 
 // The document's folder is opened and checked once, and both runs see that folder: one

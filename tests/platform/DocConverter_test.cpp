@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -241,6 +242,31 @@ TEST_F(DocConverterSandbox, DocumentInASharedFolderComesAloneWithItsPictures)
         EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry papers")), false) << homeReport;
         EXPECT_EQ(homeResult.html.contains(QStringLiteral("entry beside.png")), below) << homeReport;
     }
+    // The account's own home folder counts whatever HOME says (unset, "/", elsewhere).
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_TRUE(account && account->pw_dir);
+    const QString accountHome = QFileInfo(QFile::decodeName(account->pw_dir)).canonicalFilePath();
+    QTemporaryDir besideInHome(accountHome + QStringLiteral("/bw-home-XXXXXX"));
+    if (besideInHome.isValid())
+    {
+        const QString inAccountHome = besideInHome.path() + QStringLiteral(".rtf");
+        const auto removeInHome = qScopeGuard([&] { QFile::remove(inAccountHome); });
+        writeFile(inAccountHome, "{\\rtf1 x}");
+        for (const char* value : {"/", "/nonexistent", ""})
+        {
+            SCOPED_TRACE(value);
+            qputenv("HOME", value);
+            const Result homeResult = convert(converter, inAccountHome, root + QStringLiteral("/work"));
+            ASSERT_TRUE(homeResult.ok) << homeResult.html.toStdString();
+            const QString beside = QFileInfo(besideInHome.path()).fileName();
+            EXPECT_TRUE(homeResult.html.contains(QStringLiteral("entry ") + beside + QStringLiteral(".rtf")))
+                << homeResult.html.toStdString();
+            EXPECT_FALSE(homeResult.html.contains(QStringLiteral("entry ") + beside + QLatin1Char('\n')))
+                << homeResult.html.toStdString();
+        }
+    }
+    else
+        ADD_FAILURE() << "cannot write into the account's home folder " << accountHome.toStdString();
 
     // A picture folder that is a link leads nowhere: it could name any other folder there
     // (an X server's sockets, a terminal multiplexer's).

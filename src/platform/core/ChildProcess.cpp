@@ -122,6 +122,26 @@ void PassStandardStreamsOnly(QProcess& process, std::function<void()> more, cons
     });
 }
 
+QStringList SearchPath()
+{
+    if (!qEnvironmentVariableIsSet("PATH"))
+        return {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("PATH").split(QLatin1Char(':')))
+    {
+        if (folder.startsWith(QLatin1Char('/')))
+            folders << folder;
+    }
+    return folders;
+}
+
+QString FindOnSearchPath(const QString& name)
+{
+    const QStringList folders = SearchPath();
+    // (No folders at all: Qt's own search would take PATH whole.)
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+}
+
 bool StartDetached(const QString& program, const QStringList& args, QString* error)
 {
     const auto failed = [error](const QString& why) {
@@ -129,7 +149,7 @@ bool StartDetached(const QString& program, const QStringList& args, QString* err
             *error = why;
         return false;
     };
-    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    const QString path = program.contains(QLatin1Char('/')) ? program : FindOnSearchPath(program);
     if (path.isEmpty() || !QFileInfo(path).isExecutable() || QFileInfo(path).isDir())
         return failed(QStringLiteral("Программа не найдена: ") + program);
 

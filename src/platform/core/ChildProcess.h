@@ -32,7 +32,16 @@ void KeepOnlyStandardStreams(Sweep sweep = Sweep::Best, std::span<const int> pas
 // the child: async-signal-safe calls only, such as setpgid).
 void PassStandardStreamsOnly(QProcess& process, std::function<void()> more = {}, const QList<int>& passed = {});
 
-// Starts program (a path, or a name looked up on PATH) with args, detached: a session of
+// The folders of PATH where programs are looked for: its absolute ones only. A relative
+// one ("." or "bin", or an empty entry) names a folder by where the program was started,
+// which may be a document's folder that anyone could have filled: a "bwrap" or "xdg-open"
+// lying there would run in place of the system's. With PATH unset, /usr/local/bin,
+// /usr/bin and /bin.
+QStringList SearchPath();
+// A program of that name in SearchPath(), or "".
+QString FindOnSearchPath(const QString& name);
+
+// Starts program (a path, or a name looked up by FindOnSearchPath) with args, detached: a session of
 // its own, standard input from /dev/null, standard output and error the program's, no
 // other descriptor, never waited for by the editor. False, with the reason in error,
 // when it could not be run.

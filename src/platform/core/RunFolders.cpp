@@ -407,6 +407,11 @@ void endBySignal(int sig)
 
 RunFolder::RunFolder(const QString& tempPath)
 {
+    // Qt names no temporary folder ("") when TMPDIR names none that exists: the folder would
+    // go into the root (or a relative one into wherever the program stands), where no clean-up
+    // at start looks.
+    if (!tempPath.startsWith(QLatin1Char('/')))
+        return;
     QByteArray path = QFile::encodeName(tempPath + QLatin1Char('/') + QLatin1String(kRunFolderPrefix) +
                                         QLatin1String("XXXXXX"));
     if (!::mkdtemp(path.data()))  // mode 0700

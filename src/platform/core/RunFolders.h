@@ -38,7 +38,8 @@ inline constexpr std::chrono::hours kOrphanAge{12};
 class RunFolder
 {
 public:
-    // Makes a new run folder under tempPath; isValid() says whether that worked.
+    // Makes a new run folder under tempPath, an absolute path; isValid() says whether that
+    // worked (never for an empty or relative tempPath).
     explicit RunFolder(const QString& tempPath);
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;

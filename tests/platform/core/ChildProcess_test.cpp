@@ -143,6 +143,37 @@ TEST(ChildProcess, DetachedProgramGetsStandardStreamsOnlyAndFailuresAreReported)
         EXPECT_FALSE(bw::proc::StartDetached(program, {}, &error)) << program.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+    // One reached only through a relative folder of PATH, where the program was started (a
+    // document's folder could hold an "xdg-open"): not found, never run; the absolute
+    // folders still serve.
+    {
+        const QString ran = dir.filePath(QStringLiteral("ran"));
+        const QString opener = dir.filePath(QStringLiteral("sub/bw-opener"));
+        QDir(dir.path()).mkpath(QStringLiteral("sub"));
+        QFile fake(opener);
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(ran).toLocal8Bit());
+        fake.close();
+        ASSERT_TRUE(fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner));
+        const QString before = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("sub"))));
+        const QByteArray pathBefore = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(before);
+            qputenv("PATH", pathBefore);
+        });
+        for (const char* path : {".", ":/usr/bin:/bin", "../sub:/usr/bin:/bin", ".:/usr/bin:/bin"})
+        {
+            SCOPED_TRACE(path);
+            qputenv("PATH", path);
+            error.clear();
+            EXPECT_FALSE(bw::proc::StartDetached(QStringLiteral("bw-opener"), {}, &error));
+            EXPECT_FALSE(error.isEmpty());
+        }
+        EXPECT_EQ(bw::proc::FindOnSearchPath(QStringLiteral("sh")), QStringLiteral("/usr/bin/sh"));
+        QThread::msleep(200);
+        EXPECT_FALSE(QFile::exists(ran)) << "a program of the starting folder ran";
+    }
     // One that is there but fails to start (no interpreter behind its first line).
     const QString broken = dir.filePath(QStringLiteral("broken"));
     QFile script(broken);

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -166,6 +167,28 @@ TEST(RunFolders, AFolderIsPrivateLockedAndGoesWithItsRun)
     }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(runFoldersIn(base.path()).isEmpty());
+}
+
+// Qt's temporary folder is "" when TMPDIR names a folder that does not exist: no run folder
+// is made then, not in the root (as root could) nor where the program stands.
+TEST(RunFolders, NoFolderIsMadeWithoutAnAbsoluteTemporaryFolder)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(base.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const QStringList inRoot = runFoldersIn(QStringLiteral("/"));
+    for (const QString& tempPath : {QString(), QStringLiteral("."), QStringLiteral("tmp")})
+    {
+        SCOPED_TRACE(tempPath.toStdString());
+        QDir(base.path()).mkpath(QStringLiteral("tmp"));
+        RunFolder folder(tempPath);
+        EXPECT_FALSE(folder.isValid());
+        EXPECT_EQ(runFoldersIn(QStringLiteral("/")), inRoot);
+        EXPECT_TRUE(runFoldersIn(base.path()).isEmpty());
+        EXPECT_TRUE(runFoldersIn(base.filePath(QStringLiteral("tmp"))).isEmpty());
+    }
 }
 
 TEST(RunFolders, CleanUpAtStartRemovesDeadRunsAndKeepsLiveOnes)
