@@ -34,6 +34,28 @@ QByteArray flat(const QByteArray& body)
 }
 
 // The part between <office:text> and </office:text>, as written.
+struct Streamed
+{
+    bool ok = false;
+    QString error;
+    QByteArray written;
+};
+
+// The streaming rewrite of document, from one buffer into another.
+Streamed liftStreamed(const QByteArray& document, qint64 limit = kHeldLimit,
+                                      const std::atomic<bool>* stop = nullptr)
+{
+    QBuffer in;
+    in.setData(document);
+    in.open(QIODevice::ReadOnly);
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    QString error;
+    const bool ok = LiftTextBoxes(in, out, &error, stop, limit);
+    return {ok, error, written};
+}
+
 QByteArray bodyOf(const QByteArray& document)
 {
     const qsizetype from = document.indexOf("<office:text>");
@@ -158,15 +180,8 @@ TEST(ConverterOutputTextBoxes, HoldsOneParagraphAtATime)
     const QByteArray paragraph = "<text:p>x<draw:frame><draw:image><office:binary-data>" + picture +
                                  "</office:binary-data></draw:image></draw:frame></text:p>";
     const auto run = [](const QByteArray& document, qint64 limit, const std::atomic<bool>* stop = nullptr) {
-        QBuffer in;
-        in.setData(document);
-        in.open(QIODevice::ReadOnly);
-        QByteArray written;
-        QBuffer out(&written);
-        out.open(QIODevice::WriteOnly);
-        QString error;
-        const bool ok = LiftTextBoxes(in, out, &error, stop, limit);
-        return std::make_pair(ok, error);
+        const Streamed result = liftStreamed(document, limit, stop);
+        return std::make_pair(result.ok, result.error);
     };
     const QByteArray many = flat(paragraph.repeated(40));  // 2.5 MB in all
     EXPECT_TRUE(run(many, 256 * 1024).first);
@@ -205,16 +220,10 @@ TEST(ConverterOutputTextBoxes, DeclaredEntitiesAreNeverExpanded)
     for (const QByteArray& document : refused)
     {
         SCOPED_TRACE(document.left(120).toStdString());
-        QBuffer in;
-        in.setData(document);
-        in.open(QIODevice::ReadOnly);
-        QByteArray written;
-        QBuffer out(&written);
-        out.open(QIODevice::WriteOnly);
-        QString error;
-        EXPECT_FALSE(LiftTextBoxes(in, out, &error));
-        EXPECT_TRUE(error.contains(QStringLiteral("DTD"))) << error.toStdString();
-        EXPECT_LT(written.size(), 4096);
+        const Streamed result = liftStreamed(document);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("DTD"))) << result.error.toStdString();
+        EXPECT_LT(result.written.size(), 4096);
     }
     const QByteArray ordinary = flat("<text:p>&#x410;&#1041; &amp;&lt;&gt;&quot;&apos;</text:p>");
     EXPECT_EQ(bodyOf(LiftTextBoxes(ordinary)).toStdString(), "<text:p>АБ &amp;&lt;&gt;\"'</text:p>");
