@@ -639,18 +639,29 @@ bool LiftTextBoxes(QIODevice& in, QIODevice& out, QString* error, const std::ato
     return result == Lifted::Done;
 }
 
-QByteArray LiftTextBoxes(const QByteArray& flatXml)
+namespace {
+
+// A step from one device to another, run on bytes: what it wrote, or nothing when it failed.
+template <class Step>
+QByteArray onBytes(const QByteArray& bytes, Step step)
 {
     QBuffer in;
-    in.setData(flatXml);
+    in.setData(bytes);
     in.open(QIODevice::ReadOnly);
-    QByteArray lifted;
-    QBuffer out(&lifted);
+    QByteArray written;
+    QBuffer out(&written);
     out.open(QIODevice::WriteOnly);
-    if (!LiftTextBoxes(in, out))
+    if (!step(in, out))
         return {};
     out.close();
-    return lifted;
+    return written;
+}
+
+}  // namespace
+
+QByteArray LiftTextBoxes(const QByteArray& flatXml)
+{
+    return onBytes(flatXml, [](QIODevice& in, QIODevice& out) { return LiftTextBoxes(in, out); });
 }
 
 // --- The converted page's style sheet. ---------------------------------------------------
@@ -742,15 +753,10 @@ bool ShowWhole(QIODevice& in, QIODevice& out, QString* error)
 
 QByteArray ShowWhole(const QByteArray& html)
 {
-    QBuffer in;
-    in.setData(html);
-    in.open(QIODevice::ReadOnly);
-    QByteArray whole;
-    QBuffer out(&whole);
-    out.open(QIODevice::WriteOnly);
-    ShowWhole(in, out);
-    out.close();
-    return whole;
+    return onBytes(html, [](QIODevice& in, QIODevice& out) {
+        ShowWhole(in, out);
+        return true;
+    });
 }
 
 // --- The steps. ----------------------------------------------------------------------------
