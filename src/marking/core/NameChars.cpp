@@ -23,30 +23,52 @@ bool isUpperHalfLetter(int code)
     }
 }
 
+// The drop set proper, over the characters windows-1251 can write; -1 for the others.
+int droppedByCode(char16_t u)
+{
+    const int code = cp::toCp1251(u);
+    if (code < 0)
+        return -1;
+    if (code <= 25)
+        return 1;
+    if (code >= 33 && code <= 38)
+        return 1;
+    if (code >= 42 && code <= 44)
+        return 1;
+    if (code >= 47 && code <= 62)
+        return 1;
+    if (code == 64)
+        return 1;
+    if (code >= 91 && code <= 95)
+        return 1;
+    if (code >= 123 && code <= 127)
+        return 1;
+    if (code >= 128 && code <= 191)
+        return isUpperHalfLetter(code) ? 0 : 1;
+    return 0;
+}
+
 }  // namespace
 
 bool DroppedFromName(QChar c)
 {
-    const int code = cp::toCp1251(c.unicode());
-    if (code < 0)
-        return false;
-    if (code <= 25)
-        return true;
-    if (code >= 33 && code <= 38)
-        return true;
-    if (code >= 42 && code <= 44)
-        return true;
-    if (code >= 47 && code <= 62)
-        return true;
-    if (code == 64)
-        return true;
-    if (code >= 91 && code <= 95)
-        return true;
-    if (code >= 123 && code <= 127)
-        return true;
-    if (code >= 128 && code <= 191)
-        return !isUpperHalfLetter(code);
-    return false;
+    const int direct = droppedByCode(c.unicode());
+    if (direct >= 0)
+        return direct != 0;
+    // A character windows-1251 cannot write is judged as what it stands for: a raised,
+    // lowered, circled or full-width "1" as "1", "½" as "1⁄2". It goes when what it stands
+    // for holds something the code page can write and all of that goes; a letter with a
+    // diacritic ("é" is "e" and an accent) stays, as does anything without such a form.
+    const QString compat = QString(c).normalized(QString::NormalizationForm_KD);
+    bool judged = false;
+    for (const QChar part : compat) {
+        const int verdict = droppedByCode(part.unicode());
+        if (verdict == 0)
+            return false;
+        if (verdict > 0)
+            judged = true;
+    }
+    return judged;
 }
 
 }  // namespace bw

@@ -18,8 +18,14 @@ TEST(NameChars, DropSetFollowsTheWindows1251Codes)
         {u'°', true}, {u'І', false}, {u'і', false}, {u'ґ', false}, {u'ё', false}, {u'№', true},
         {u'є', false}, {u'»', true}, {u'ј', false}, {u'Ѕ', false}, {u'ѕ', false}, {u'ї', false},
         {u'А', false}, {u'я', false},
-        // Characters that windows-1251 cannot write are kept.
-        {u'Ω', false}, {u'ễ', false}, {u'Đ', false},
+        // Characters that windows-1251 cannot write go as what they stand for would:
+        // raised, lowered, circled and full-width digits and signs go, letters stay.
+        {u'¹', true}, {u'²', true}, {u'³', true}, {u'⁴', true}, {u'⁹', true}, {u'⁰', true},
+        {u'₀', true}, {u'₂', true}, {u'⁺', true}, {u'⁼', true}, {u'①', true}, {u'½', true},
+        {u'１', true}, {u'，', true},
+        {u'⁽', false}, {u'₋', false}, {u'ª', false}, {u'ⁿ', false}, {u'ﬁ', false}, {u'Ａ', false},
+        {u'Ω', false}, {u'ễ', false}, {u'Đ', false}, {u'é', false}, {u'ü', false}, {u'ł', false},
+        {0x0301, false}, {u'⁄', false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bw::DroppedFromName(QChar(c.ch)), c.dropped) << "U+" << std::hex << int(c.ch);
