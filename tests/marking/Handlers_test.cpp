@@ -755,3 +755,19 @@ TEST_F(Handlers, AuthorListFromAWebPageGivesOneAuthorPerName)
         EXPECT_EQ(valuesOf(initials), QStringList{QString::fromUtf8(expected[i][1])});
     }
 }
+
+// Affiliation marks copied as characters (plain text from a PDF or a text file) leave the
+// names as the same marks in <sup> formatting do.
+TEST_F(Handlers, AuthorListDropsMarksTypedAsSuperscriptCharacters)
+{
+    OpenArticle();
+    putOnClipboard("Кожевников А.В.¹, Сёмина Е.Ю.¹, Гаврилюк О.И.² и Шишкин Г.П.²³");
+    FormInstrument->sbListAuthorMouseUp(button("sbListAuthor"));
+    const QString surnames[] = {"Кожевников", "Сёмина", "Гаврилюк", "Шишкин"};
+    const QString initials[] = {"А.В.", "Е.Ю.", "О.И.", "Г.П."};
+    for (int i = 0; i < 4; ++i) {
+        const QString author = QStringLiteral("Автор [%1]").arg(i + 1);
+        EXPECT_EQ(valuesOf(nodeAt({author, "Транслитерация [RUS]", "Фамилия"})), QStringList{surnames[i]});
+        EXPECT_EQ(valuesOf(nodeAt({author, "Транслитерация [RUS]", "Имя Отчество"})), QStringList{initials[i]});
+    }
+}
