@@ -152,7 +152,7 @@ std::optional<SymbolFont> symbolFontOf(QStringView name, bool symbolCharset)
     // Names compared without case and blanks: "Wingdings 2", "WINGDINGS2", "Symbol MT".
     QString key = name.toString().toLower();
     key.remove(QLatin1Char(' '));
-    if (key.startsWith(QLatin1String("symbol")))
+    if (key == QLatin1String("symbol") || key == QLatin1String("symbolmt") || key == QLatin1String("symbolps"))
         return SymbolFont::Symbol;
     if (key == QLatin1String("wingdings"))
         return SymbolFont::Wingdings;

@@ -2,7 +2,7 @@
 // a table of its own to the Unicode characters its glyphs are; the RTF reader of the view and
 // the RTF-to-text converter of the writers share them.
 //
-// - Symbol (and fonts named after it, "Symbol MT"...): Greek letters and mathematical signs,
+// - Symbol (and its other names, "Symbol MT", "SymbolPS"): Greek letters and mathematical signs,
 //   by the table the converter has always used.
 // - Wingdings, Wingdings 2, Wingdings 3 and Webdings: by their own tables, to the characters
 //   Unicode took them in as (most of them since Unicode 7.0); a glyph Unicode has no
