@@ -239,10 +239,15 @@ QMimeData* TRichEdit::createMimeDataFromSelection() const
     auto* data = new QMimeData;
     data->setText(SelText());
     // The list markers the reader shows are no part of what is taken, in any flavour.
-    QTextDocument taken;
-    QTextCursor(&taken).insertFragment(textCursor().selection());
-    rtf::removeListMarkers(&taken);
-    data->setHtml(taken.toHtml());
+    const QTextCursor selection = textCursor();
+    if (rtf::listMarkerRanges(document(), selection.selectionStart(), selection.selectionEnd()).empty()) {
+        data->setHtml(selection.selection().toHtml());
+    } else {
+        QTextDocument taken;
+        QTextCursor(&taken).insertFragment(selection.selection());
+        rtf::removeListMarkers(&taken);
+        data->setHtml(taken.toHtml());
+    }
     data->setData(QString::fromLatin1(kRtfMime), SelRtf());
     return data;
 }
