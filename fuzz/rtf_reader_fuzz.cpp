@@ -1,5 +1,7 @@
 // Any bytes through the RTF reader, both into a whole document and pasted into the
-// middle of text; whatever was read is written back and read again.
+// middle of text (whole, and as a value's body text); whatever was read is written back and
+// read again, and its text taken as a selection is, without the lists' markers.
+#include "platform/core/ListMarkers.h"
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
@@ -24,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QTextDocument doc;
     bw::rtf::readRtf(input, &doc);
     const QByteArray written = bw::rtf::writeRtf(&doc);
+    const int middle = doc.characterCount() / 2;
+    bw::rtf::withoutListMarkers(&doc, middle, doc.toRawText().mid(middle));
+    bw::rtf::writeRtf(&doc, middle, doc.characterCount());
+    bw::rtf::removeListMarkers(&doc);
 
     QTextDocument again;
     again.setPlainText(QStringLiteral("XY"));
@@ -31,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cursor.setPosition(1);
     bw::rtf::readRtf(input, cursor);
     bw::rtf::readRtf(written, cursor);
+    bw::rtf::readRtf(input, cursor, bw::rtf::Content::BodyText);
     bw::rtf::writeRtf(&again, 1, again.characterCount());
     return 0;
 }

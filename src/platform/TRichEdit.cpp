@@ -3,6 +3,7 @@
 #include "platform/core/CodePages.h"
 #include "platform/core/DocumentText.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/ListMarkers.h"
 #include "platform/core/RtfReader.h"
 #include "platform/core/RtfWriter.h"
 
@@ -118,7 +119,8 @@ void TRichEdit::SetSelection(int start, int length)
 
 QString TRichEdit::SelText() const
 {
-    QString text = textCursor().selectedText();
+    const QTextCursor selection = textCursor();
+    QString text = rtf::withoutListMarkers(document(), selection.selectionStart(), selection.selectedText());
     text.remove(QChar(QChar::ObjectReplacementCharacter));  // a picture has no text
     text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
     text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
@@ -236,7 +238,16 @@ QMimeData* TRichEdit::createMimeDataFromSelection() const
 {
     auto* data = new QMimeData;
     data->setText(SelText());
-    data->setHtml(textCursor().selection().toHtml());
+    // The list markers the reader shows are no part of what is taken, in any flavour.
+    const QTextCursor selection = textCursor();
+    if (rtf::listMarkerRanges(document(), selection.selectionStart(), selection.selectionEnd()).empty()) {
+        data->setHtml(selection.selection().toHtml());
+    } else {
+        QTextDocument taken;
+        QTextCursor(&taken).insertFragment(selection.selection());
+        rtf::removeListMarkers(&taken);
+        data->setHtml(taken.toHtml());
+    }
     data->setData(QString::fromLatin1(kRtfMime), SelRtf());
     return data;
 }

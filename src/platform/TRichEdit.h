@@ -39,6 +39,7 @@ public:
     int SelStart() const;
     int SelLength() const;
     void SetSelection(int start, int length);
+    // The selection's plain text and RTF leave out the markers of lists (see ListMarkers.h).
     QString SelText() const;
     // The selection as RTF (empty selection: empty array).
     QByteArray SelRtf() const;

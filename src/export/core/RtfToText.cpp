@@ -1,10 +1,12 @@
 #include "export/core/RtfToText.h"
 
 #include "platform/core/CodePages.h"
+#include "platform/core/SymbolFonts.h"
 
 #include <array>
 #include <climits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,8 @@ constexpr int kSystemAnsi = kCharsetSystemAnsi;
 constexpr int kSystemOem = kCharsetSystemOem;
 constexpr int kSystemMac = kCharsetSystemMac;
 constexpr int kSymbol = kCharsetSymbol;
+// The other symbol fonts (Wingdings...): this plus their symbols::SymbolFont.
+constexpr int kOtherSymbolFont = 0x10000;
 constexpr int kShiftJisMarker = kCharsetShiftJis;
 constexpr int kHangulMarker = kCharsetHangul;
 constexpr int kGb2312Marker = kCharsetGb2312;
@@ -97,6 +101,13 @@ struct RtfState
     bool HexState = false;
     std::array<int, kFontCount> FontCodePage{};
     int CurrentFont = 0;
+    // The names of the fonts, as far as the symbol fonts need them: the text of a font's
+    // own group (not of the groups in it) up to its ';', the first time the font is
+    // described. NamingFont is the font whose name is being read, NamingDepth its group's.
+    std::array<QByteArray, kFontCount> FontName;
+    std::array<bool, kFontCount> FontNamed{};
+    int NamingFont = -1;
+    std::size_t NamingDepth = 0;
     bool InBody = false;
     int LeadByte128 = 0;
     int LeadByte134 = 0;
@@ -310,8 +321,41 @@ char32_t byteToUnicode(int codePage, unsigned char c)
     return u == cp::kNoChar ? kNoChar : u;
 }
 
+// The symbol font a code page stands for, if it stands for one.
+std::optional<symbols::SymbolFont> symbolFontOfCodePage(int codePage)
+{
+    if (codePage == kSymbol)
+        return symbols::SymbolFont::Symbol;
+    if (codePage > kOtherSymbolFont && codePage <= kOtherSymbolFont + int(symbols::SymbolFont::Unknown))
+        return symbols::SymbolFont(codePage - kOtherSymbolFont);
+    return std::nullopt;
+}
+
+// The name of the font being described is complete: a symbol font is read by its own table.
+void finishFontName()
+{
+    const int n = State.NamingFont;
+    State.NamingFont = -1;
+    State.FontNamed[n] = true;
+    const QString name = QString::fromLatin1(State.FontName[n]).trimmed();
+    if (const auto font = symbols::symbolFontOf(name, State.FontCodePage[n] == kSymbol))
+        State.FontCodePage[n] = *font == symbols::SymbolFont::Symbol ? kSymbol : kOtherSymbolFont + int(*font);
+}
+
+void nameByte(int c)
+{
+    if (State.Groups.size() != State.NamingDepth)
+        return;  // a group in the font's: its panose, alternative name...
+    if (c == ';')
+        finishFontName();
+    else if (c >= 0x20 && State.FontName[State.NamingFont].size() < 64)
+        State.FontName[State.NamingFont] += static_cast<char>(c);
+}
+
 void RtfPutChar(int c)
 {
+    if (!State.InBody && State.NamingFont >= 0)
+        nameByte(c);
     RtfGroupState* g = topGroup();
     if (State.SkipOutput || !g)
         return;
@@ -320,17 +364,19 @@ void RtfPutChar(int c)
         return;
     }
     const int codePage = g->CodePage;
-    if (codePage == kSymbol) {
-        // Line breaks and tabs are layout, not symbols: they go out as they are.
+    if (const auto font = symbolFontOfCodePage(codePage)) {
+        // Line breaks and tabs are layout, not symbols: they go out as they are. Symbol's
+        // glyphs go out as themselves in a Symbol font tag in the ANSI encoding; every other
+        // symbol font's as the characters they are.
         if (c < 0x20) {
             RtfWriteChar(static_cast<char32_t>(c));
-        } else if (State.OutEncoding == rmAnsi) {
+        } else if (State.OutEncoding == rmAnsi && *font == symbols::SymbolFont::Symbol) {
             releaseTail();
             State.PendingHigh = 0;
             RtfWriteString("<font face=\"Symbol\">", *State.OutStream);
             encode(static_cast<char32_t>(c), *State.OutStream);
             RtfWriteString("</font>", *State.OutStream);
-        } else if (const char16_t u = SymbolToUnicode(static_cast<unsigned char>(c))) {
+        } else if (const char32_t u = symbols::glyphToUnicode(*font, static_cast<unsigned char>(c))) {
             RtfWriteChar(u);
         }
         return;
@@ -450,6 +496,10 @@ void RtfReset()
     State.HexState = false;
     State.FontCodePage.fill(0);
     State.CurrentFont = 0;
+    for (QByteArray& name : State.FontName)
+        name.clear();
+    State.FontNamed.fill(false);
+    State.NamingFont = -1;
     State.InBody = false;
     State.LeadByte128 = 0;
     State.LeadByte134 = 0;
@@ -481,6 +531,8 @@ int RtfPopGroup()
         return rtfUnmatchedClose;
     closeGroupTags(*g);
     State.Groups.pop_back();
+    if (State.NamingFont >= 0 && State.Groups.size() < State.NamingDepth)
+        finishFontName();  // a font's group that ended without its ';'
     return rtfDone;
 }
 
@@ -503,8 +555,14 @@ void RtfApplyKeyword(std::string_view keyword, int n, bool hasParameter)
         break;
     case 1:
         if (!State.InBody) {
-            if (entry->Value == 0)
+            if (entry->Value == 0) {
                 State.CurrentFont = n;
+                if (n >= 0 && n < kFontCount && !State.FontNamed[n]) {
+                    State.NamingFont = n;
+                    State.NamingDepth = State.Groups.size();
+                    State.FontName[n].clear();
+                }
+            }
             else if (State.CurrentFont >= 0 && State.CurrentFont < kFontCount)
                 State.FontCodePage[State.CurrentFont] =
                     hasParameter ? CharsetToCodePage(n, State.DefaultCodePage)
@@ -674,32 +732,6 @@ char16_t eucCyrillic(unsigned char second)
     return u' ';
 }
 
-constexpr char16_t kSymbolLatinUpper[26] = {
-    0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399,
-    0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1,
-    0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396,
-};
-constexpr char16_t kSymbolLatinLower[26] = {
-    0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9,
-    0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1,
-    0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6,
-};
-// Bytes 0xA0..0xFE; 0 marks a byte that is returned unchanged (0xB0, 0xB1, 0xF0).
-constexpr char16_t kSymbolHigh[0x5F] = {
-    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,  // A0
-    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
-    0,      0,      0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,  // B0
-    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5,
-    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,  // C0
-    0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
-    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5,  // D0
-    0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
-    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,  // E0
-    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
-    0,      0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F,  // F0
-    0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD,
-};
-
 }  // namespace
 
 int RtfReadByte(RtfStream& stream)
@@ -756,25 +788,7 @@ int CharsetToCodePage(int charset, int defaultCodePage)
 
 char16_t SymbolToUnicode(unsigned char c)
 {
-    switch (c) {
-    case 0x22: return 0x2200;
-    case 0x24: return 0x2203;
-    case 0x27: return 0x220B;
-    case 0x2A: return 0x2217;
-    case 0x2D: return 0x2212;
-    case 0x40: return 0x2245;
-    case 0x5C: return 0x2234;
-    case 0x5E: return 0x22A5;
-    case 0x60: return 0;
-    default: break;
-    }
-    if (c >= 0x41 && c <= 0x5A)
-        return kSymbolLatinUpper[c - 0x41];
-    if (c >= 0x61 && c <= 0x7A)
-        return kSymbolLatinLower[c - 0x61];
-    if (c >= 0xA0 && c <= 0xFE && kSymbolHigh[c - 0xA0] != 0)
-        return kSymbolHigh[c - 0xA0];
-    return c;
+    return static_cast<char16_t>(symbols::glyphToUnicode(symbols::SymbolFont::Symbol, c));
 }
 
 char16_t ShiftJisCyrillic(unsigned char lead, unsigned char second)

@@ -6,7 +6,10 @@
 // windows-1252, a font with none in the document's code page), \'hh and \uN with \ucN,
 // bold, italic, underline, superscript and subscript, colours, font sizes, paragraphs,
 // soft line breaks and tabs. The cells of a table, and of a table in a table, end in a tab,
-// its rows, a column break, a page break as paragraphs.
+// its rows, a column break, a page break as paragraphs. Symbol fonts are read by their own
+// tables (SymbolFonts.h), text given in two forms (\upr) by its Unicode form (\ud). The
+// bullet or number of a list's item (\listtext, \pntext) with the tab or blank after it is
+// shown as text marked as a list's marker (ListMarkers.h); a paste leaves it out.
 //
 // Read whole (a document the operator views), a document also shows
 // - its footnotes and endnotes: the mark (\chftn) just before a note is numbered as the

@@ -84,6 +84,9 @@ Parser::Opened Parser::destinationWord(Word word)
     case Word::Object:
     case Word::ObjectResult:
     case Word::NestedTableProperties:
+    case Word::ListText:
+    case Word::UnicodePair:
+    case Word::UnicodePart:
         return changeDestination(word) ? Opened::Yes : Opened::No;
     default:
         return Opened::NotADestination;
@@ -203,6 +206,27 @@ bool Parser::changeDestination(Word word)
         if (here != Destination::Text)
             return false;
         state_.destination = Destination::TableProperties;
+        return true;
+    case Word::ListText:
+        // The marker is shown as the document puts it, but is never part of a value: a
+        // paste leaves it out.
+        if (here != Destination::Text)
+            return false;
+        state_.listText = true;
+        if (content_ == Content::Whole)
+            state_.chars.listMarker = true;
+        else
+            state_.destination = Destination::Skip;
+        return true;
+    case Word::UnicodePair:
+        if (here != Destination::Text)
+            return false;
+        state_.destination = Destination::UnicodePair;
+        return true;
+    case Word::UnicodePart:
+        if (here != Destination::UnicodePair)
+            return false;
+        state_.destination = Destination::Text;
         return true;
     default:
         return false;

@@ -1,7 +1,7 @@
 // The parser's groups, control words, text and font and colour tables.
 #include "platform/core/RtfReaderParser.h"
 
-#include "export/core/RtfToText.h"
+#include "platform/core/ListMarkers.h"
 
 #include <algorithm>
 
@@ -88,6 +88,8 @@ bool Parser::popGroup()
     }
     if (ended.destination == Destination::Picture && state_.destination != Destination::Picture)
         finishPicture(ended.target);
+    if (ended.listText && !state_.listText)
+        markerEnded_ = true;
     while (static_cast<int>(targets_.size()) - 1 > state_.target)
         finishTarget();
     return !stack_.empty();
@@ -168,7 +170,13 @@ void Parser::controlWord(const Token& t, bool ignorable)
     case Word::Red: setColorComponent(colorDraft_.red, param); break;
     case Word::Green: setColorComponent(colorDraft_.green, param); break;
     case Word::Blue: setColorComponent(colorDraft_.blue, param); break;
-    case Word::Plain: chars = CharState{defaultFont_}; break;
+    case Word::Plain: {
+        // Word starts the text of a list's marker with \plain: it stays the marker's.
+        const bool marker = chars.listMarker;
+        chars = CharState{defaultFont_};
+        chars.listMarker = marker;
+        break;
+    }
     case Word::Bold: chars.bold = on; break;
     case Word::Italic: chars.italic = on; break;
     case Word::Underline: chars.underline = on; break;
@@ -273,6 +281,7 @@ void Parser::paragraph()
 {
     if (state_.destination == Destination::Text && !state_.chars.hidden) {
         markPending_ = false;
+        markerEnded_ = false;
         prepareRun();
         sink().paragraph();
     }
@@ -282,7 +291,7 @@ void Parser::textByte(char byte)
 {
     switch (state_.destination) {
     case Destination::Text:
-        if (!state_.chars.hidden) {
+        if (!state_.chars.hidden && !markerBlank(static_cast<unsigned char>(byte))) {
             sink().appendByte(byte, prepareRun());
             wroteText(byte == ' ' || byte == '\t');
         }
@@ -291,8 +300,7 @@ void Parser::textByte(char byte)
         if (byte == ';')
             commitFont();
         else if (fontDraft_.open)
-            fontDraft_.nameBytes.add(byte, fontDraft_.effectiveCodePage(ansiCodePage_),
-                                     fontDraft_.name);
+            fontDraft_.nameBytes.add(byte, fontDraft_.nameCodePage(ansiCodePage_), fontDraft_.name);
         break;
     case Destination::ColorTable:
         if (byte == ';')
@@ -309,6 +317,7 @@ void Parser::textByte(char byte)
     case Destination::Shape:
     case Destination::Object:
     case Destination::TableProperties:
+    case Destination::UnicodePair:
         break;
     }
 }
@@ -317,7 +326,7 @@ void Parser::textChar(char16_t c)
 {
     switch (state_.destination) {
     case Destination::Text:
-        if (!state_.chars.hidden) {
+        if (!state_.chars.hidden && !markerBlank(c)) {
             prepareRun();
             sink().appendChar(c);
             wroteText(QChar(c).isSpace());
@@ -334,22 +343,54 @@ void Parser::textChar(char16_t c)
     }
 }
 
-// \uN: N is a signed 16-bit number. Symbol fonts put their characters at
-// U+F020..U+F0FF, which are mapped like the font's bytes.
+void Parser::textCode(char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        textChar(QChar::highSurrogate(c));
+        textChar(QChar::lowSurrogate(c));
+    } else {
+        textChar(char16_t(c));
+    }
+}
+
+// A tab or blank just after a list's marker (outside its group) belongs to the marker: it
+// is written as the marker's text, or (in a paste) not at all. True when c was taken so.
+bool Parser::markerBlank(char16_t c)
+{
+    if (!markerEnded_)
+        return false;
+    if (c != u' ' && c != u'\t') {
+        markerEnded_ = false;
+        return false;
+    }
+    if (content_ == Content::Whole) {
+        const CharState saved = state_.chars;
+        state_.chars.listMarker = true;
+        prepareRun();
+        sink().appendChar(c);
+        state_.chars = saved;
+    }
+    return true;
+}
+
+// \uN: N is a signed 16-bit number. Symbol fonts put their glyphs at U+F020..U+F0FF as
+// well: those read through the table of the font they stand in, and through Symbol's in
+// an ordinary font.
 void Parser::unicodeChar(int n)
 {
     if (n < 0)
         n += 65536;
     if (n < 0 || n > 0xFFFF)
         return;
-    char16_t c = static_cast<char16_t>(n);
-    if (state_.destination == Destination::Text && prepareRun() == kSymbolCodePage
-        && (c & 0xFF00) == 0xF000) {
-        c = bw::SymbolToUnicode(static_cast<unsigned char>(c & 0xFF));
-        if (c == 0)
-            return;
+    const auto c = static_cast<char16_t>(n);
+    if (state_.destination != Destination::Text || !symbols::isSymbolPrivateUse(c)) {
+        textChar(c);
+        return;
     }
-    textChar(c);
+    const int codePage = prepareRun();
+    const symbols::SymbolFont font = isSymbolCodePage(codePage) ? symbolFontOf(codePage) : symbols::SymbolFont::Symbol;
+    if (const char32_t glyph = symbols::glyphToUnicode(font, static_cast<unsigned char>(c & 0xFF)))
+        textCode(glyph);
 }
 
 // Brings the sink's format in line with the character state; returns the code page
@@ -366,8 +407,10 @@ int Parser::prepareRun()
 
     QTextCharFormat format;
     // Symbol text has been mapped to Unicode and shows in the surrounding font.
-    if (known && runCodePage_ != kSymbolCodePage && !font->second.name.isEmpty())
+    if (known && !isSymbolCodePage(runCodePage_) && !font->second.name.isEmpty())
         format.setFontFamilies({font->second.name});
+    if (runChars_.listMarker)
+        format.setProperty(kListMarkerProperty, true);
     format.setFontPointSize(runChars_.halfPoints / 2.0);
     format.setFontWeight(runChars_.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(runChars_.italic);
@@ -394,8 +437,12 @@ void Parser::commitFont()
     if (!fontDraft_.open)
         return;
     fontDraft_.nameBytes.flushTo(fontDraft_.name);
-    fonts_[fontDraft_.number] = {fontDraft_.name.trimmed(),
-                                 fontDraft_.effectiveCodePage(ansiCodePage_)};
+    const QString name = fontDraft_.name.trimmed();
+    int codePage = fontDraft_.effectiveCodePage(ansiCodePage_);
+    // A symbol font is known by its name, or by its character set alone.
+    if (const auto symbolFont = symbols::symbolFontOf(name, isSymbolCodePage(codePage)))
+        codePage = symbolCodePage(*symbolFont);
+    fonts_[fontDraft_.number] = {name, codePage};
     fontDraft_ = {};
     runValid_ = false;
 }

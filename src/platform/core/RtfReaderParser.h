@@ -33,6 +33,7 @@ enum class Destination {
     Picture,       // the data of a picture
     Object,        // an embedded object: only its result is read
     TableProperties,  // of a row of a table in a table: only the row's end is read
+    UnicodePair,   // \upr: text in two forms, of which only the Unicode one (\ud) is read
 };
 enum class Script { Normal, Super, Sub };
 
@@ -46,6 +47,7 @@ struct CharState
     bool hidden = false;
     Script script = Script::Normal;
     int color = 0;
+    bool listMarker = false;  // the text of a list's bullet or number (\listtext, \pntext)
 
     bool operator==(const CharState&) const = default;
 };
@@ -71,6 +73,7 @@ struct GroupState
     int unicodeSkip = 1;  // \uc: bytes that stand in for a \u character
     int target = 0;       // where the text goes: the body, or a note or text box being read
     ShapeFrame shape;     // of the shape being read
+    bool listText = false;  // in the text of a list's marker (read, or skipped in a paste)
 };
 
 struct Font
@@ -91,9 +94,16 @@ struct FontDraft
 
     int effectiveCodePage(int ansiCodePage) const
     {
-        if (codePage > 0)
+        if (codePage > 0 && codePage < kSymbolCodePages)
             return codePage;
         return charset >= 0 ? charsetToCodePage(charset, ansiCodePage) : ansiCodePage;
+    }
+
+    // The name of a symbol font is in letters, of the document's code page.
+    int nameCodePage(int ansiCodePage) const
+    {
+        const int text = effectiveCodePage(ansiCodePage);
+        return isSymbolCodePage(text) ? ansiCodePage : text;
     }
 };
 
@@ -160,6 +170,8 @@ private:
     void paragraph();
     void textByte(char byte);
     void textChar(char16_t c);
+    void textCode(char32_t c);
+    bool markerBlank(char16_t c);
     void unicodeChar(int n);
     int prepareRun();
     void setAnsiCodePage(int codePage);
@@ -205,6 +217,7 @@ private:
     NoteNumbering footnotes_;
     NoteNumbering endnotes_;
     bool markPending_ = false;    // an automatic mark was just read: a note may follow it
+    bool markerEnded_ = false;    // a list's marker just ended: a blank after it is the marker's
     CharState pendingMarkChars_;  // and the formatting it was read in
     PictureDraft picture_;
     // The page (A4 unless the document says otherwise) and its margins (RTF's own

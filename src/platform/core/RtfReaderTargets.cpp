@@ -1,5 +1,7 @@
 #include "platform/core/RtfReaderTargets.h"
 
+#include "platform/core/ListMarkers.h"
+
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
@@ -105,6 +107,9 @@ void DocumentSink::flush()
 {
     bytes_.flushTo(text_);
     text_.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+    // A symbol font's glyph with no Unicode counterpart shows as a bullet in a list's marker.
+    if (isListMarker(format_))
+        text_.replace(QChar(char16_t(symbols::kNoCounterpart)), QChar(u'\u2022'));
     if (text_.isEmpty())
         return;
     startParagraph();

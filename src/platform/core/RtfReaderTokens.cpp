@@ -60,7 +60,7 @@ int charsetToCodePage(int charset, int ansiCodePage)
     case kCharsetSystemAnsi: return ansiCodePage;
     case kCharsetSystemOem: return 866;
     case kCharsetSystemMac: return 10007;
-    case kCharsetSymbol: return kSymbolCodePage;
+    case kCharsetSymbol: return symbolCodePage(symbols::SymbolFont::Symbol);
     case kCharsetShiftJis: return 932;
     case kCharsetHangul: return 949;
     case kCharsetGb2312: return 936;
@@ -70,10 +70,10 @@ int charsetToCodePage(int charset, int ansiCodePage)
 
 void decodeBytes(const QByteArray& bytes, int codePage, QString& out)
 {
-    if (codePage == kSymbolCodePage) {
+    if (isSymbolCodePage(codePage)) {
         for (char b : bytes)
-            if (const char16_t c = bw::SymbolToUnicode(static_cast<unsigned char>(b)))
-                out += QChar(c);
+            if (const char32_t c = symbols::glyphToUnicode(symbolFontOf(codePage), static_cast<unsigned char>(b)))
+                appendCode(c, out);
         return;
     }
     if (const char* charset = doubleByteCharset(codePage)) {

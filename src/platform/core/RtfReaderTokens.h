@@ -2,6 +2,8 @@
 // tokenizer that splits the bytes into groups, control words and text bytes.
 #pragma once
 
+#include "platform/core/SymbolFonts.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,8 +13,24 @@
 
 namespace bw::rtf::reader {
 
-// Not a code page: the bytes of a Symbol font (character set 2) are its own characters.
-constexpr int kSymbolCodePage = 42;
+// Not code pages: the bytes of a symbol font are its glyphs, read by the font's own table.
+// Each symbol font has one of these numbers: kSymbolCodePages plus its SymbolFont.
+constexpr int kSymbolCodePages = 0x10000;
+
+inline int symbolCodePage(symbols::SymbolFont font)
+{
+    return kSymbolCodePages + int(font);
+}
+
+inline bool isSymbolCodePage(int codePage)
+{
+    return codePage >= kSymbolCodePages && codePage <= symbolCodePage(symbols::SymbolFont::Unknown);
+}
+
+inline symbols::SymbolFont symbolFontOf(int codePage)
+{
+    return symbols::SymbolFont(codePage - kSymbolCodePages);
+}
 
 // Code page of a font's character set, as Word, LibreOffice and the program's converter
 // read it: "ANSI" (0) text in windows-1252, "default" (1) text in the document's ANSI code
@@ -22,6 +40,17 @@ int charsetToCodePage(int charset, int ansiCodePage);
 
 // Appends the bytes decoded in the code page; bytes that stand for no character are dropped.
 void decodeBytes(const QByteArray& bytes, int codePage, QString& out);
+
+// Appends a character, as two UTF-16 units beyond the BMP.
+inline void appendCode(char32_t c, QString& out)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
 
 // Text bytes of one code page, decoded together so that the two bytes of a double-byte
 // character meet however they were written (\'hh or raw).

@@ -39,6 +39,11 @@ const WordInfo* findWord(std::string_view word)
         {"atntime", {Word::SkippedDestination}}, {"atnref", {Word::SkippedDestination}},
         {"atnicn", {Word::SkippedDestination}}, {"atnparent", {Word::SkippedDestination}},
         {"atrfstart", {Word::SkippedDestination}}, {"atrfend", {Word::SkippedDestination}},
+        // The text of a list's bullet or number, before the item: the newer lists' and the
+        // older's.
+        {"listtext", {Word::ListText}}, {"pntext", {Word::ListText}},
+        // Text in its ANSI and its Unicode form.
+        {"upr", {Word::UnicodePair}}, {"ud", {Word::UnicodePart}},
         // Page headers and footers, notes, shapes, pictures and objects.
         {"header", {Word::Header}}, {"headerl", {Word::Header}}, {"headerr", {Word::Header}},
         {"headerf", {Word::Header}}, {"footer", {Word::Header}}, {"footerl", {Word::Header}},

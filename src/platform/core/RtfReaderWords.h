@@ -14,7 +14,7 @@ enum class Word {
     Header, Footnote, FootnoteMark, Shape, ShapeInstructions, ShapeText, ShapeResult, ShapeProperty,
     PropertyName, PropertyValue, ShapePicture, Picture, PictureKind, PictureGoalWidth,
     PictureGoalHeight, PictureScaleX, PictureScaleY, Binary, Object, ObjectResult, ShapeSide, PageSize,
-    FootnoteStyle, EndnoteStyle, FootnoteStart, EndnoteStart,
+    FootnoteStyle, EndnoteStyle, FootnoteStart, EndnoteStart, ListText, UnicodePair, UnicodePart,
 };
 
 struct WordInfo

@@ -20,7 +20,8 @@
 //   (\ { } escaped with a backslash) and as \'hh (lower-case hex) otherwise; any other
 //   UTF-16 unit as \uN? with N signed 16-bit (above 32767 negative), so characters
 //   beyond the BMP are two of them; "?" is the one stand-in the converter skips. A tab is \tab; a soft line break (U+2028) ends the paragraph, as \par.
-//   Embedded objects (U+FFFC) are not written.
+//   Embedded objects (U+FFFC) are not written, nor the text of a list's markers (see
+//   ListMarkers.h).
 // - Every paragraph ends with \par CR LF, the last one included; no other raw line break
 //   is written. Before the last \par, italic and superscript/subscript are closed, so
 //   that the converter's tags close inside the value.
@@ -34,6 +35,7 @@
 #include "platform/core/RtfWriter.h"
 
 #include "platform/core/CodePages.h"
+#include "platform/core/ListMarkers.h"
 
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -84,7 +86,8 @@ public:
                 const QTextFragment fragment = it.fragment();
                 const int from = std::max(fragment.position(), start);
                 const int to = std::min(fragment.position() + fragment.length(), end);
-                if (from < to)
+                // A list's marker is shown, never taken: no value holds one.
+                if (from < to && !isListMarker(fragment.charFormat()))
                     addText(fragment.text().mid(from - fragment.position(), to - from),
                             fragment.charFormat());
             }

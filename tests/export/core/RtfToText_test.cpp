@@ -305,3 +305,41 @@ TEST(RtfToText, DoubleByteCyrillicAlphabets)
 }
 
 }  // namespace
+
+// Every symbol font by its own table, shared with the rich-text view: Wingdings' glyphs as the
+// characters they are in every encoding (only Symbol's keep their font tag in the ANSI one),
+// a symbol font nothing here knows as neutral signs. A font's name is its own group's text,
+// whatever its panose or alternative name, and a style naming the font later renames nothing.
+TEST(RtfToText, SymbolFontsByTheirOwnTables)
+{
+    const char* const wingdings = R"({\f0\fnil\fcharset204 Times;}{\f1\fnil\fcharset2\fprq2{\*\panose 05000000000000000000})"
+                                  R"(Wingdings{\*\falt Symbol};})";
+    struct Row
+    {
+        const char* name;
+        QByteArray rtf;
+        int mode;
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"Wingdings", rich(R"(\f1 \'a7\'d8\'30\tab\f0 a)", wingdings), rmPreview,
+         "\xE2\x96\xAA\xE2\x9E\xA2\xF0\x9F\x93\x81\ta\r\n"},
+        {"Wingdings, UTF-16", rich(R"(\f1 \'a7\f0 a)", wingdings), rmUnicode, u16(u"\u25AAa\r\n")},
+        {"Wingdings, ANSI", rich(R"(\f1 \'a7\'fc\f0 a)", wingdings), rmAnsi, "&#9642;&#10004;a\r\n"},
+        {"Wingdings 2", rich(R"(\f1 \'50)", R"({\f0\fnil\fcharset204 Times;}{\f1\fnil\fcharset2 Wingdings 2;})"),
+         rmPreview, "\xE2\x9C\x93\r\n"},
+        {"no counterpart", rich(R"(\f1 \'ff)", wingdings), rmPreview, "\xEF\xBF\xBD\r\n"},
+        {"unknown symbol font", rich(R"(\f1 A \'b7)", R"({\f0\fnil\fcharset204 Times;}{\f1\fnil\fcharset2 MT Extra;})"),
+         rmPreview, "\xEF\xBF\xBD \xEF\xBF\xBD\r\n"},
+        {"Symbol", rich(R"(\f1 a\'b7)", kSymbolFonts), rmPreview, "\xCE\xB1\xE2\x80\xA2\r\n"},
+        {"a style's name", B(R"({\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fnil\fcharset204 Times;})"
+                             R"({\f1\fnil\fcharset2 Wingdings;}}{\stylesheet{\s0\f1 Symbol;}})"
+                             R"(\viewkind4\uc1\pard\f1 \'a7\par)" "\r\n}\r\n"),
+         rmPreview, "\xE2\x96\xAA\r\n"},
+    };
+    for (const Row& row : rows) {
+        QByteArray out;
+        EXPECT_EQ(RtfToText(row.rtf, out, 0, row.mode), rtfDone) << row.name;
+        EXPECT_EQ(out, row.expected) << row.name;
+    }
+}
