@@ -399,6 +399,9 @@ TWebBrowser::TWebBrowser(QWidget* parent)
 
 TWebBrowser::~TWebBrowser()
 {
+    // The engine's page goes with the view, after this control: nothing it reports then
+    // reaches the control.
+    disconnect(m_page, nullptr, this, nullptr);
     removeTempFolder();
 }
 
@@ -824,6 +827,7 @@ void TWebBrowser::showXmlText(const QUrl& original, const QString& path, qint64 
 
 void TWebBrowser::rendererEnded(int status, int exitCode)
 {
+    // A normal end is no failure of the page (the engine ends a process it no longer needs).
     if (status == QWebEnginePage::NormalTerminationStatus || QCoreApplication::closingDown())
         return;
     // A document being converted, or a load held back for the script setting, comes in a
@@ -871,7 +875,7 @@ void TWebBrowser::rendererEnded(int status, int exitCode)
     QTimer::singleShot(0, this, [this, page, why] {
         if (!m_navPending || !m_converting.isEmpty() || QCoreApplication::closingDown())
             return;  // a navigation came first
-        showMessage(m_originals.value(page, page), tr("Страница не показана. ") + why, page);
+        showMessage(m_originals.value(page, page), why, page);
     });
 }
 

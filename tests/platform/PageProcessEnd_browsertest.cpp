@@ -129,6 +129,27 @@ TEST_F(PageProcessEnd, TheTabSaysSoAndLoadsThePageAgain)
     }
 }
 
+// Each way the process ends gives its own reason.
+TEST_F(PageProcessEnd, TheMessageSaysHowTheProcessEnded)
+{
+    const struct
+    {
+        int signal;
+        const char* reason;
+    } cases[] = {
+        {SIGKILL, "был остановлен (другой программой или системой)"},
+        {SIGTERM, "был остановлен (другой программой или системой)"},
+        {SIGSEGV, "аварийно завершился (так бывает, когда странице не хватает памяти)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.signal);
+        ASSERT_TRUE(open(kFixtures + QStringLiteral("page1.html")));
+        ASSERT_TRUE(KillPageProcess(*browser, c.signal));
+        EXPECT_TRUE(WaitForShownText(*browser, QString::fromUtf8(c.reason))) << ShownPageText(*browser).toStdString();
+    }
+}
+
 // The process ends while the page still loads: the wait for it ends with the message, and
 // the load that died is not reported as done.
 TEST_F(PageProcessEnd, AWaitForThePageEndsWhenItsProcessEnds)

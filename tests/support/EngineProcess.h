@@ -10,27 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include <signal.h>
 
 namespace bw::test {
 
-// Kills the process that shows the control's page; false when the page has none.
-inline bool KillPageProcess(TWebBrowser& browser)
+// Ends the process that shows the control's page by a signal (SIGKILL: as the system's
+// memory killer does; SIGSEGV: as a crash does); false when the page has none.
+inline bool KillPageProcess(TWebBrowser& browser, int signal = SIGKILL)
 {
     const qint64 pid = browser.WebView()->page()->renderProcessPid();
-    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
 }
 
 // The text of the shown page, read from the engine; empty when it gives none within boundMs.
 inline QString ShownPageText(TWebBrowser& browser, int boundMs = 20000)
 {
-    QString text;
-    bool done = false;
-    browser.WebView()->page()->toPlainText([&](const QString& result) {
-        text = result;
-        done = true;
-    });
-    return QTest::qWaitFor([&] { return done; }, boundMs) ? text : QString();
+    // The answer may come after the bound (or as the page goes): it must find its place.
+    const auto answer = std::make_shared<std::optional<QString>>();
+    browser.WebView()->page()->toPlainText([answer](const QString& result) { *answer = result; });
+    return QTest::qWaitFor([&] { return answer->has_value(); }, boundMs) ? **answer : QString();
 }
 
 // Waits until the control is idle and shows a page whose text holds words.
@@ -43,7 +44,7 @@ inline bool WaitForShownText(TWebBrowser& browser, const QString& words, int bou
 // What the message page says about a process that was killed.
 inline QString KilledProcessMessage()
 {
-    return QStringLiteral("Страница не показана. Процесс браузера, который показывал страницу, был остановлен");
+    return QStringLiteral("Процесс браузера, который показывал страницу, был остановлен");
 }
 
 }  // namespace bw::test
