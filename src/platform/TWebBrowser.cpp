@@ -475,6 +475,7 @@ void TWebBrowser::loadInView(const QUrl& url)
 {
     m_deferredLoad.stop();
     m_requested = url;
+    ++m_loadSerial;
     // A document that needs the other script setting waits until the engine has it.
     if (m_page->prepareFor(url))
     {
@@ -800,8 +801,8 @@ void TWebBrowser::showXmlText(const QUrl& original, const QString& path, qint64 
     };
     const QString note =
         head.size() < size
-            ? tr("Показано начало файла (%1 из %2) как текст. Файл целиком записан на диск; "
-                 "файл XML-выгрузки команда «Сохранить XML» сохраняет целиком.")
+            ? tr("Показано начало файла как текст: %1 из %2. Файл на диске — целиком, и команда "
+                 "«Сохранить XML» сохраняет его целиком.")
                   .arg(megabytes(head.size()), megabytes(size))
             : tr("Файл (%1) показан как текст.").arg(megabytes(size));
     const QString html =
@@ -872,9 +873,10 @@ void TWebBrowser::rendererEnded(int status, int exitCode)
     // loading is no load of its own. The message loads once the engine has unwound.
     m_navPending = true;
     emitCommandState();
-    QTimer::singleShot(0, this, [this, page, why] {
-        if (!m_navPending || !m_converting.isEmpty() || QCoreApplication::closingDown())
-            return;  // a navigation came first
+    QTimer::singleShot(0, this, [this, page, why, serial = m_loadSerial] {
+        // A navigation that came first (a load, a conversion, a clicked link) shows its page.
+        if (serial != m_loadSerial || m_loading || !m_converting.isEmpty() || QCoreApplication::closingDown())
+            return;
         showMessage(m_originals.value(page, page), why, page);
     });
 }

@@ -166,6 +166,7 @@ private:
 
     QHash<QUrl, QUrl> m_originals;  // shown substitute page -> location navigated to
     QUrl m_requested;               // the last page handed to the engine to load
+    int m_loadSerial = 0;           // counts the pages handed to the engine
     QHash<QUrl, QUrl> m_gone;       // message page for an ended process -> page it showed
     qint64 m_oomKills = -1;         // the system's count of processes it killed for memory,
                                     // at the start of the last load
