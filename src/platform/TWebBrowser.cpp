@@ -807,7 +807,8 @@ void TWebBrowser::showXmlText(const QUrl& original, const QString& path, qint64 
             : tr("Файл (%1) показан как текст.").arg(megabytes(size));
     const QString html =
         QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
-                       "<body><h3>%2</h3><p>%3</p><p>%4</p><hr><pre>%5</pre></body></html>\n")
+                       "<body><h3>%2</h3><p>%3</p><p>%4</p><hr>"
+                       "<pre style=\"white-space: pre-wrap\">%5</pre></body></html>\n")
             .arg(QFileInfo(path).fileName().toHtmlEscaped(),
                  tr("Файл XML слишком велик, чтобы показать его в виде дерева").toHtmlEscaped(),
                  path.toHtmlEscaped(), note.toHtmlEscaped(), bw::text::XmlFileText(head).toHtmlEscaped());

@@ -69,8 +69,9 @@ public:
     // True from Navigate until the document has loaded, failed or was stopped;
     // a LibreOffice conversion counts as loading.
     bool Busy() const;
-    // Runs a local event loop until the document has loaded or failed, or a pop-up the
-    // operator asked for replaced it; no time limit. Esc ends the wait early: the load is
+    // Runs a local event loop until the document has loaded or failed (the engine's process
+    // that loaded it ended: its message page has loaded), or a pop-up the operator asked for
+    // replaced it; no time limit. Esc ends the wait early: the load is
     // stopped with the document left as far as it got, WaitInterrupted is emitted and the
     // result is false. A modal dialog or menu opened meanwhile keeps its own Esc.
     bool WaitWhileBusy();
