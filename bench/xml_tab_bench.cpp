@@ -9,7 +9,6 @@
 #include "export/UnitError.h"
 #include "shell/UnitPageSource.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
