@@ -5,6 +5,7 @@
 #include "platform/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
 #include "platform/core/RunFolders.h"
+#include "platform/core/XmlFileText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,6 +80,31 @@ QString regularFileResolved(const QString& path, qint64* size = nullptr)
     if (size)
         *size = st.st_size;
     return resolved;
+}
+
+// An XML file too large for the engine's XML tree (see TWebBrowser::kXmlTreeBytes).
+bool isLargeXml(const QString& path, qint64 treeBytes, qint64* size = nullptr)
+{
+    if (!hasSuffix(path, "xml"))
+        return false;
+    const qint64 bytes = QFileInfo(path).size();
+    if (size)
+        *size = bytes;
+    return bytes > treeBytes;
+}
+
+// How many processes the system has killed for want of memory since it started (in any
+// memory group); -1 where it does not say.
+qint64 oomKillCount()
+{
+    QFile file(QStringLiteral("/proc/vmstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name("oom_kill ");
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().toLongLong();
+    return -1;
 }
 
 // What a page from a file may take in of its files (pictures, style sheets, fonts, its
@@ -202,8 +229,10 @@ public:
     // Told of every navigation of the main frame: where it goes and whether it goes ahead.
     std::function<void(const QUrl& url, bool accepted)> mainFrameNavigation;
     // Told of a navigation of the main frame refused because it leads to a file that cannot
-    // be shown as a document (missing, a folder, a pipe, a device, unreadable).
+    // be shown as a document (missing, a folder, a pipe, a device, unreadable) or that the
+    // control shows its own way (an XML file too large for the engine's tree).
     std::function<void(const QUrl& url)> fileRefused;
+    qint64 xmlTreeBytes = TWebBrowser::kXmlTreeBytes;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -242,8 +271,10 @@ private:
             return false;
         // A link the operator clicks, a step back or forward, a reload: a file that is no
         // readable document is looked at by its status and never opened (a pipe would
-        // keep the engine waiting for a writer, and the program from ending).
-        if (url.isLocalFile() && !bw::io::NotReadableReason(url.toLocalFile()).isEmpty())
+        // keep the engine waiting for a writer, and the program from ending); an XML file
+        // too large for the engine's tree goes to the control's text page.
+        if (url.isLocalFile() && (!bw::io::NotReadableReason(url.toLocalFile()).isEmpty() ||
+                                  isLargeXml(url.toLocalFile(), xmlTreeBytes)))
         {
             if (fileRefused)
                 fileRefused(url);
@@ -335,7 +366,8 @@ TWebBrowser::TWebBrowser(QWidget* parent)
         loadStarted();
     };
     // A file the operator's link (or a step in the history) leads to that is no readable
-    // document: the same message page as for a typed path, once the engine has unwound.
+    // document, or a large XML file: the same page as for a typed path, once the engine
+    // has unwound.
     m_page->fileRefused = [this](const QUrl& url) {
         QTimer::singleShot(0, this, [this, url] { Navigate(url); });
     };
@@ -343,6 +375,10 @@ TWebBrowser::TWebBrowser(QWidget* parent)
         Q_EMIT ProgressChange(progress, 100);
     });
     connect(page, &QWebEnginePage::urlChanged, this, &TWebBrowser::urlChanged);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                rendererEnded(int(status), exitCode);
+            });
     connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         const QUrl url = request.requestedUrl();
         // Only a window the operator asked for (a clicked link): a script's own window
@@ -363,6 +399,9 @@ TWebBrowser::TWebBrowser(QWidget* parent)
 
 TWebBrowser::~TWebBrowser()
 {
+    // The engine's page goes with the view, after this control: nothing it reports then
+    // reaches the control.
+    disconnect(m_page, nullptr, this, nullptr);
     removeTempFolder();
 }
 
@@ -402,6 +441,11 @@ void TWebBrowser::Navigate(const QUrl& address)
             showMessage(url, reason);
             return;
         }
+        if (qint64 size = 0; isLargeXml(path, m_xmlTreeBytes, &size))
+        {
+            showXmlText(url, path, size);
+            return;
+        }
         if (hasSuffix(path, "doc") || hasSuffix(path, "rtf"))
         {
             if (!ensureTempFolder())
@@ -430,6 +474,8 @@ void TWebBrowser::Navigate(const QUrl& address)
 void TWebBrowser::loadInView(const QUrl& url)
 {
     m_deferredLoad.stop();
+    m_requested = url;
+    ++m_loadSerial;
     // A document that needs the other script setting waits until the engine has it.
     if (m_page->prepareFor(url))
     {
@@ -548,7 +594,20 @@ void TWebBrowser::Stop()
 
 void TWebBrowser::Refresh()
 {
+    // The message page for an engine process that ended stands for the page it showed.
+    if (const auto gone = m_gone.constFind(m_view->url()); gone != m_gone.cend())
+    {
+        Navigate(*gone);
+        return;
+    }
     m_view->reload();
+}
+
+void TWebBrowser::SetXmlLimits(qint64 treeBytes, qint64 textBytes)
+{
+    m_xmlTreeBytes = treeBytes;
+    m_xmlTextBytes = textBytes;
+    m_page->xmlTreeBytes = treeBytes;
 }
 
 void TWebBrowser::ExpectCopy()
@@ -620,6 +679,7 @@ void TWebBrowser::loadStarted()
     }
     m_navPending = false;
     m_loading = true;
+    m_oomKills = oomKillCount();
     emitCommandState();
 }
 
@@ -695,26 +755,131 @@ void TWebBrowser::showSubstitute(const QUrl& original, const QUrl& shown)
     loadInView(shown);
 }
 
-void TWebBrowser::showMessage(const QUrl& original, const QString& message)
+void TWebBrowser::showMessage(const QUrl& original, const QString& message, const QUrl& again)
 {
     const QString where = original.isLocalFile() ? original.toLocalFile() : original.toString();
+    const QString link =
+        again.isEmpty() ? QString()
+                        : QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                              .arg(QString::fromLatin1(again.toEncoded()).toHtmlEscaped(),
+                                   tr("Загрузить страницу снова").toHtmlEscaped());
     const QString html =
         QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
-                       "<body><h3>%2</h3><p>%3</p><p>%4</p></body></html>\n")
+                       "<body><h3>%2</h3><p>%3</p><p>%4</p>%5</body></html>\n")
             .arg(QFileInfo(original.path()).fileName().toHtmlEscaped(),
                  tr("Документ не может быть показан").toHtmlEscaped(), where.toHtmlEscaped(),
-                 message.toHtmlEscaped());
+                 message.toHtmlEscaped(), link);
     if (ensureTempFolder())
     {
         QFile file(m_temp->filePath(QStringLiteral("message-%1.html").arg(++m_tempSerial)));
         if (file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.flush())
         {
             file.close();
-            showSubstitute(original, QUrl::fromLocalFile(file.fileName()));
+            const QUrl page = QUrl::fromLocalFile(file.fileName());
+            if (!again.isEmpty())
+                m_gone.insert(page, again);
+            showSubstitute(original, page);
             return;
         }
     }
     m_view->setHtml(html);
+}
+
+void TWebBrowser::showXmlText(const QUrl& original, const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        showMessage(original, file.errorString());
+        return;
+    }
+    const QByteArray head = file.read(m_xmlTextBytes);
+    file.close();
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const auto megabytes = [&](qint64 bytes) {
+        return russian.toString(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" МБ");
+    };
+    const QString note =
+        head.size() < size
+            ? tr("Показано начало файла как текст: %1 из %2. Файл на диске — целиком, и команда "
+                 "«Сохранить XML» сохраняет его целиком.")
+                  .arg(megabytes(head.size()), megabytes(size))
+            : tr("Файл (%1) показан как текст.").arg(megabytes(size));
+    const QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
+                       "<body><h3>%2</h3><p>%3</p><p>%4</p><hr>"
+                       "<pre style=\"white-space: pre-wrap\">%5</pre></body></html>\n")
+            .arg(QFileInfo(path).fileName().toHtmlEscaped(),
+                 tr("Файл XML слишком велик, чтобы показать его в виде дерева").toHtmlEscaped(),
+                 path.toHtmlEscaped(), note.toHtmlEscaped(), bw::text::XmlFileText(head).toHtmlEscaped());
+    if (!ensureTempFolder())
+    {
+        showMessage(original, tr("Не удалось создать временную папку для показа файла."));
+        return;
+    }
+    QFile page(m_temp->filePath(QStringLiteral("text-%1.html").arg(++m_tempSerial)));
+    if (!page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0 || !page.flush())
+    {
+        showMessage(original, page.errorString());
+        return;
+    }
+    page.close();
+    showSubstitute(original, QUrl::fromLocalFile(page.fileName()));
+}
+
+void TWebBrowser::rendererEnded(int status, int exitCode)
+{
+    // A normal end is no failure of the page (the engine ends a process it no longer needs).
+    if (status == QWebEnginePage::NormalTerminationStatus || QCoreApplication::closingDown())
+        return;
+    // A document being converted, or a load held back for the script setting, comes in a
+    // process of its own: the page before it is left.
+    if (!m_converting.isEmpty() || m_deferredLoad.isActive())
+        return;
+    // The page the process was loading, or else the one it showed.
+    const QUrl page = m_loading && !m_expected.isEmpty() ? m_expected
+                      : m_navPending && !m_requested.isEmpty() ? m_requested
+                                                               : m_view->url();
+    const bool wasBusy = Busy();
+    m_loading = false;
+    m_navPending = false;
+    // No message about a message page (the engine may be unable to start any process).
+    if (page.isEmpty() || page.scheme() == QLatin1String("about") || m_gone.contains(page))
+    {
+        if (wasBusy)
+            emitCommandState();
+        return;
+    }
+    QString why;
+    switch (status)
+    {
+    case QWebEnginePage::CrashedTerminationStatus:
+        why = tr("Процесс браузера, который показывал страницу, аварийно завершился "
+                 "(так бывает, когда странице не хватает памяти).");
+        break;
+    case QWebEnginePage::KilledTerminationStatus:
+    {
+        const qint64 kills = oomKillCount();
+        why = m_oomKills >= 0 && kills > m_oomKills
+                  ? tr("Не хватило памяти: система остановила процесс браузера, который показывал страницу.")
+                  : tr("Процесс браузера, который показывал страницу, был остановлен "
+                       "(другой программой или системой).");
+        break;
+    }
+    default:
+        why = tr("Процесс браузера, который показывал страницу, завершился с ошибкой (код %1).").arg(exitCode);
+        break;
+    }
+    // Busy until the message is shown; the end the engine reports for the page that was
+    // loading is no load of its own. The message loads once the engine has unwound.
+    m_navPending = true;
+    emitCommandState();
+    QTimer::singleShot(0, this, [this, page, why, serial = m_loadSerial] {
+        // A navigation that came first (a load, a conversion, a clicked link) shows its page.
+        if (serial != m_loadSerial || m_loading || !m_converting.isEmpty() || QCoreApplication::closingDown())
+            return;
+        showMessage(m_originals.value(page, page), why, page);
+    });
 }
 
 void TWebBrowser::emitCommandState()

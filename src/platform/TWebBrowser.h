@@ -6,8 +6,11 @@
 // viewer. Word and RTF documents are converted to HTML by LibreOffice into a private
 // temporary folder and that page is shown; LocationURL() still names the original file.
 // When a document cannot be shown (missing file, no LibreOffice, failed conversion) the
-// control shows a plain message page instead. The temporary folder goes with the control
-// or at the end of the application, whichever comes first.
+// control shows a plain message page instead; so it does when the engine's process that
+// showed or loaded the page ends (it ran out of memory, crashed or was killed), and then
+// Refresh or the message page's link loads that page again. An XML file larger than the
+// engine's XML tree can take is shown as text, its start only. The temporary folder goes
+// with the control or at the end of the application, whichever comes first.
 //
 // Pages opened from files are not trusted. They show the images, style sheets, fonts and
 // media of their own folder and the folders below it (links followed), and nothing else:
@@ -49,6 +52,12 @@ public:
     };
     // How long WaitForClipboard waits by default for the engine's asynchronous copy.
     static constexpr int kClipboardWaitMs = 5000;
+    // An XML file larger than this is not given to the engine's XML tree, whose process
+    // takes about 300 times a file's size (a 31 MB file ran it out of memory): its start,
+    // as much as kXmlTextBytes of it, is shown as text on a page of our own instead (a
+    // text page takes about 50 times its characters).
+    static constexpr qint64 kXmlTreeBytes = qint64(4) << 20;
+    static constexpr qint64 kXmlTextBytes = qint64(4) << 20;
 
     explicit TWebBrowser(QWidget* parent = nullptr);
     ~TWebBrowser() override;
@@ -60,8 +69,9 @@ public:
     // True from Navigate until the document has loaded, failed or was stopped;
     // a LibreOffice conversion counts as loading.
     bool Busy() const;
-    // Runs a local event loop until the document has loaded or failed, or a pop-up the
-    // operator asked for replaced it; no time limit. Esc ends the wait early: the load is
+    // Runs a local event loop until the document has loaded or failed (the engine's process
+    // that loaded it ended: its message page has loaded), or a pop-up the operator asked for
+    // replaced it; no time limit. Esc ends the wait early: the load is
     // stopped with the document left as far as it got, WaitInterrupted is emitted and the
     // result is false. A modal dialog or menu opened meanwhile keeps its own Esc.
     bool WaitWhileBusy();
@@ -74,6 +84,8 @@ public:
     void GoForward();
     void GoHome();
     void Stop();
+    // Loads the shown document again; on the message page for an engine process that ended,
+    // the page that process showed.
     void Refresh();
     void SetHomeUrl(const QUrl& url) { m_home = url; }
 
@@ -101,6 +113,9 @@ public:
     QString TempFolder() const;
     // The LibreOffice converter, to set its program or time limit.
     bw::DocConverter* Converter() const { return m_converter; }
+    // The sizes above: the largest XML file shown as a tree, and how much of a larger one is
+    // shown as text.
+    void SetXmlLimits(qint64 treeBytes, qint64 textBytes);
 
 Q_SIGNALS:
     void ProgressChange(int progress, int progressMax);
@@ -119,7 +134,9 @@ private:
     void completed();
     void conversionFinished(bool ok, const QString& htmlPath, const QString& error);
     void showSubstitute(const QUrl& original, const QUrl& shown);
-    void showMessage(const QUrl& original, const QString& message);
+    void showMessage(const QUrl& original, const QString& message, const QUrl& again = {});
+    void showXmlText(const QUrl& original, const QString& path, qint64 size);
+    void rendererEnded(int status, int exitCode);
     void loadInView(const QUrl& url);
     void emitCommandState();
     bool ensureTempFolder();
@@ -149,6 +166,13 @@ private:
     QUrl m_completedOnCommit;   // taken as loaded when shown; its late end is no new load
 
     QHash<QUrl, QUrl> m_originals;  // shown substitute page -> location navigated to
+    QUrl m_requested;               // the last page handed to the engine to load
+    int m_loadSerial = 0;           // counts the pages handed to the engine
+    QHash<QUrl, QUrl> m_gone;       // message page for an ended process -> page it showed
+    qint64 m_oomKills = -1;         // the system's count of processes it killed for memory,
+                                    // at the start of the last load
+    qint64 m_xmlTreeBytes = kXmlTreeBytes;
+    qint64 m_xmlTextBytes = kXmlTextBytes;
 
     bool m_copyPending = false;
     bool m_clipboardChanged = false;
