@@ -633,7 +633,8 @@ TEST_F(DocConverterOutput, WhatNoWordProcessorWritesGoesOnAsLibreOfficeWroteIt)
     EXPECT_TRUE(photos.html.contains(QStringLiteral("Врезка</text:p><text:p>Абзац"))) << photos.html.toStdString();
 }
 
-// Processes running in the process namespace named (as /proc/PID/ns/pid reads).
+// Processes running in the process namespace named (as /proc/PID/ns/pid reads); one that
+// has ended and waits to be reaped holds nothing and is left out.
 QStringList processesIn(const QString& space)
 {
     QStringList found;
@@ -646,7 +647,14 @@ QStringList processesIn(const QString& space)
         char link[64] = {};
         const QByteArray path = "/proc/" + entry.toLatin1() + "/ns/pid";
         const ssize_t size = ::readlink(path.constData(), link, sizeof link - 1);
-        if (size > 0 && QString::fromLatin1(link, size) == space)
+        if (size <= 0 || QString::fromLatin1(link, size) != space)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+        if (state != 'Z' && state != 'X')
             found << entry;
     }
     return found;
@@ -704,7 +712,8 @@ TEST_F(DocConverterOutput, StoppingEndsEveryProcessAtOnce)
                 ASSERT_TRUE(QDir(work).removeRecursively());
             running.reset();
         }
-        // The sandbox's first process took the others with it as it ended.
+        // The sandbox's first process takes the others with it as it ends, a few
+        // milliseconds after cancel() (the kill is already sent to all).
         EXPECT_TRUE(QTest::qWaitFor([&] { return processesIn(space).isEmpty(); }, 2000))
             << processesIn(space).join(' ').toStdString();
         QTest::qWait(200);
