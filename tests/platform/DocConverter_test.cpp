@@ -1,7 +1,8 @@
 // What LibreOffice may reach while it converts: the document's own folder and nothing else,
 // no network, and no run at all where the sandbox cannot be made; and what the program
-// takes back from it: regular files of the output folder only, read in bounded memory, off
-// the window's thread (the rewriting itself: core/ConverterOutput_test.cpp).
+// takes back from it: regular files of the output folder only, rewritten by the rewriting
+// step in a sandbox of its own (the rewriting itself: core/ConverterOutput_test.cpp), the
+// whole under one time limit, and stopped at once.
 #include "platform/DocConverter.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
@@ -748,9 +749,10 @@ TEST_F(DocConverterOutput, AFailedRewriteShowsTheDocumentAsWrittenOrSaysWhy)
         {"out of its memory", "exit 3", "exit 0", nullptr},
         {"killed", "kill -KILL $$", "exit 0", nullptr},
         {"crashed", "kill -SEGV $$", "exit 0", nullptr},
-        {"could not write", "echo 'Не удалось записать файл.' >&2; exit 1", "exit 0",
+        {"not started by the sandbox", "echo 'bwrap: execvp: No such file' >&2; exit 1", "exit 0", nullptr},
+        {"could not write", "echo 'Не удалось записать файл.' >&2; exit 4", "exit 0",
          "Не удалось записать файл."},
-        {"the page's step could not write", "exit 0", "echo 'Страница не записана.' >&2; exit 1",
+        {"the page's step could not write", "exit 0", "echo 'Страница не записана.' >&2; exit 4",
          "Страница не записана."},
         {"the page's step killed", "exit 0", "kill -KILL $$", "не удалось подготовить"},
     };

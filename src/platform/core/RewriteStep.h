@@ -20,10 +20,11 @@ namespace bw::convert {
 enum StepStatus : int
 {
     kStepDone = 0,        // the file was rewritten
-    kStepFailed = 1,      // it could not be (its reason on standard error): the tab says why
     kStepUnchanged = 2,   // it was left as LibreOffice wrote it (why on standard error)
     kStepOutOfMemory = 3, // the step met its memory bound; the file is as it was
+    kStepFailed = 4,      // it could not be (its reason on standard error): the tab says why
     kStepUsage = 64,      // called wrongly
+    // (1 is bwrap's own failure, the step never having run.)
 };
 
 // The address space the step may take (RLIMIT_AS, set before it reads anything): the
