@@ -778,6 +778,17 @@ TEST_F(DocConverterOutput, AFailedRewriteShowsTheDocumentAsWrittenOrSaysWhy)
             EXPECT_TRUE(result.html.contains(QString::fromUtf8(c.said), Qt::CaseInsensitive)) << result.html.toStdString();
         }
     }
+
+    // Without the step (an installation missing it) nothing is converted: LibreOffice never
+    // runs, and the tab says what is missing.
+    for (const QString& missing : {QString(), root + QStringLiteral("/none/brindlewick-rewrite")})
+    {
+        converter.setRewriter(missing);
+        const Result result = convertNamed("no-step");
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.html.contains(QStringLiteral("brindlewick-rewrite"))) << result.html.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/work/out/no-step.fodt")));
+    }
 }
 
 }  // namespace
