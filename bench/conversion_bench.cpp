@@ -3,8 +3,9 @@
 // start tag with 100,000 attributes, 300,000 levels of nesting, a document of photos of
 // 135 MB. Printed: the time of one conversion, how far the program's own peak memory grew
 // over what it held before (program_peak_MB: it parses none of it, so this stays flat
-// whatever the file), and the largest peak of a process it started (child_peak_MB: the
-// rewriting step's, bounded by its own address-space limit, or LibreOffice's stand-in).
+// whatever the file), and the largest peak of any process it has started so far, in this
+// and the cases before (child_peak_MB: the rewriting step's, bounded by its own
+// address-space limit, or LibreOffice's stand-in's).
 #include "platform/DocConverter.h"
 
 #include <QCoreApplication>

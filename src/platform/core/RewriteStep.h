@@ -28,7 +28,7 @@ enum StepStatus : int
 };
 
 // The address space the step may take (RLIMIT_AS, set before it reads anything): the
-// program's own libraries (about 150 MB), the reader's copy of the longest text at two bytes
+// program's own libraries (about 60 MB), the reader's copy of the longest text at two bytes
 // a character and up to kHeldLimit of one paragraph held; past it the flat XML goes on as
 // LibreOffice wrote it.
 inline constexpr qint64 kStepMemoryBytes = qint64(1) << 30;

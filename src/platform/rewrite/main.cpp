@@ -23,7 +23,13 @@ extern "C" const char* __asan_default_options()
 int main(int argc, char** argv)
 {
 #if !defined(__SANITIZE_ADDRESS__)
-    const rlimit bound{rlim_t(bw::convert::kStepMemoryBytes), rlim_t(bw::convert::kStepMemoryBytes)};
+    // Soft and hard alike, so nothing in here can raise it again; a lower bound set already
+    // stays.
+    rlimit bound{};
+    rlim_t bytes = rlim_t(bw::convert::kStepMemoryBytes);
+    if (::getrlimit(RLIMIT_AS, &bound) == 0 && bound.rlim_max != RLIM_INFINITY && bound.rlim_max < bytes)
+        bytes = bound.rlim_max;
+    bound = {bytes, bytes};
     if (::setrlimit(RLIMIT_AS, &bound) != 0)
     {
         std::fputs("brindlewick-rewrite: cannot bound its memory\n", stderr);
