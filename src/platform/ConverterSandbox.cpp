@@ -46,6 +46,12 @@ QString ConverterSandbox::findPipeGuard()
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+QString ConverterSandbox::findRewriter()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/brindlewick-rewrite");
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 namespace {
 
 QMutex knownMutex;
@@ -314,19 +320,13 @@ QList<int> ConverterSandbox::descriptors(const QStringList& readOnly) const
     return fds;
 }
 
-QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QStringList& writable,
-                                          const QString& home, const QString& preload) const
+namespace {
+
+// The system folders every program in a sandbox needs: /usr, read-only, and the links (or
+// folders) /bin, /lib and the like that lead into it.
+QStringList systemFolders()
 {
-    // New namespaces of every kind (no network: not even the loopback of the machine), a
-    // session of its own (no terminal to write into), killed when this process goes.
-    QStringList args = {
-        QStringLiteral("--unshare-all"),
-        QStringLiteral("--die-with-parent"),
-        QStringLiteral("--new-session"),
-        QStringLiteral("--ro-bind"), QStringLiteral("/usr"), QStringLiteral("/usr"),
-    };
-    // /bin, /lib and the like: links into /usr where the system has them so, folders
-    // otherwise.
+    QStringList args = {QStringLiteral("--ro-bind"), QStringLiteral("/usr"), QStringLiteral("/usr")};
     for (const char* name : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"})
     {
         const QString path = QLatin1Char('/') + QLatin1String(name);
@@ -336,6 +336,50 @@ QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QSt
         else if (info.isDir())
             args << QStringLiteral("--ro-bind") << path << path;
     }
+    return args;
+}
+
+// The sandbox's session variables that lead out of it.
+QStringList unsetSession()
+{
+    QStringList args;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY"})
+        args << QStringLiteral("--unsetenv") << QLatin1String(name);
+    return args;
+}
+
+}  // namespace
+
+QStringList ConverterSandbox::rewriteConfinement(const QString& outDir, const QString& rewriter)
+{
+    const QString inside = QStringLiteral("/run/brindlewick/rewrite");
+    QStringList args = {QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"),
+                        QStringLiteral("--new-session")};
+    args << systemFolders();
+    // The loader finds the libraries by its cache; the program is ours, read-only.
+    args << QStringLiteral("--ro-bind-try") << QStringLiteral("/etc/ld.so.cache") << QStringLiteral("/etc/ld.so.cache")
+         << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
+         << QStringLiteral("--bind") << outDir << outDir << QStringLiteral("--ro-bind") << rewriter << inside
+         << QStringLiteral("--remount-ro") << QStringLiteral("/dev") << QStringLiteral("--remount-ro")
+         << QStringLiteral("/") << QStringLiteral("--setenv") << QStringLiteral("HOME") << outDir;
+    args << unsetSession();
+    args << QStringLiteral("--chdir") << outDir << QStringLiteral("--") << inside;
+    return args;
+}
+
+QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QStringList& writable,
+                                          const QString& home, const QString& preload) const
+{
+    // New namespaces of every kind (no network: not even the loopback of the machine), a
+    // session of its own (no terminal to write into), killed when this process goes.
+    QStringList args = {
+        QStringLiteral("--unshare-all"),
+        QStringLiteral("--die-with-parent"),
+        QStringLiteral("--new-session"),
+    };
+    // /usr, and /bin, /lib and the like: links into /usr where the system has them so,
+    // folders otherwise.
+    args << systemFolders();
     // Of /etc only what LibreOffice reads: its own settings, the font configuration, the
     // loader's cache, the user and time-zone tables.
     for (const char* path : {"/etc/libreoffice", "/etc/fonts", "/etc/ld.so.cache", "/etc/ld.so.conf",
@@ -383,8 +427,7 @@ QStringList ConverterSandbox::confinement(const QStringList& readOnly, const QSt
          << QStringLiteral("/");
     args << QStringLiteral("--setenv") << QStringLiteral("HOME") << home << QStringLiteral("--setenv")
          << QStringLiteral("TMPDIR") << QStringLiteral("/tmp");
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XAUTHORITY"})
-        args << QStringLiteral("--unsetenv") << QLatin1String(name);
+    args << unsetSession();
     args << QStringLiteral("--chdir") << home << QStringLiteral("--");
     return args;
 }

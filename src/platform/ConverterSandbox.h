@@ -36,6 +36,10 @@ public:
     // src/platform/pipeguard): beside the program, or "" when it is not there.
     static QString findPipeGuard();
 
+    // The conversion's rewriting step (src/platform/rewrite): beside the program, or "" when
+    // it is not there.
+    static QString findRewriter();
+
     // What bwrap and everything in the sandbox get of the program's environment: the search
     // path (as searchPath() has it), the language, locale and time zone, with the character
     // set of the program's own locale (UTF-8, as Qt reads file names).
@@ -77,6 +81,11 @@ public:
     // path of readOnly that the document's view holds open is bound by its descriptor.
     QStringList confinement(const QStringList& readOnly, const QStringList& writable, const QString& home,
                             const QString& preload = {}) const;
+    // bwrap's arguments for the rewriting step, up to and with the program it runs (the
+    // step's own arguments follow): the system's /usr (its libraries), the program bound
+    // read-only at a fixed path, and of ours the output folder alone, writable, where it
+    // starts. No /tmp, no /etc but the loader's cache, no document.
+    static QStringList rewriteConfinement(const QString& outDir, const QString& rewriter);
     // The descriptors confinement() names for readOnly, which bwrap must be given.
     QList<int> descriptors(const QStringList& readOnly) const;
 

@@ -1,34 +1,19 @@
 #include "platform/DocConverter.h"
 
 #include "platform/core/ChildProcess.h"
+#include "platform/core/RewriteStep.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QUrl>
-#include <QThreadPool>
-
-#include <algorithm>
-#include <atomic>
 
 #include <signal.h>
 #include <unistd.h>
 
 namespace bw {
 
-// What the worker shares with its converter: the converter lets go of it when cancelled or
-// destroyed, and the worker reports only to a converter that still holds it.
-struct DocConverter::Job
-{
-    QMutex mutex;
-    DocConverter* owner = nullptr;
-    std::atomic<bool> stop = false;
-};
-
 DocConverter::DocConverter(QObject* parent)
-    : QObject(parent), m_pipeGuard(findPipeGuard())
+    : QObject(parent), m_pipeGuard(findPipeGuard()), m_rewriter(ConverterSandbox::findRewriter())
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DocConverter::timedOut);
@@ -89,7 +74,15 @@ void DocConverter::start(const QString& sourcePath, const QString& outDir, const
         return;
     }
     m_sandboxPath = sandbox.absoluteFilePath();
-    // One time limit for the check and both runs.
+    // What LibreOffice writes is never parsed here: without the step that does it in its own
+    // sandbox, nothing is converted.
+    if (m_rewriter.isEmpty() || !QFileInfo(m_rewriter).isExecutable())
+    {
+        fail(tr("Документ не преобразован: рядом с программой нет её части brindlewick-rewrite, которая "
+                "в своей песочнице обрабатывает то, что пишет LibreOffice. Программа установлена не полностью."));
+        return;
+    }
+    // One time limit for the check, both runs and both rewriting steps.
     m_timer.start(m_timeoutMs);
     if (ConverterSandbox::knownWorking(m_sandboxPath))
     {
@@ -165,6 +158,7 @@ void DocConverter::convert()
     for (const QString& name : QDir(m_outDir).entryList(QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(QDir(m_outDir).filePath(name));
     m_flat.clear();
+    m_page.clear();
     // The filter named: a Word document saved as a web page under a .doc name opens as a
     // web document, for which LibreOffice finds no flat XML export by the extension alone.
     runOffice(QStringLiteral("fodt:OpenDocument Text Flat XML"), source);
@@ -214,25 +208,18 @@ void DocConverter::runProcess(const QString& program, const QStringList& argumen
     m_process->start();
 }
 
-void DocConverter::cancel()
+bool DocConverter::cancel()
 {
     ++m_run;
     m_timer.stop();
-    if (m_job)
-    {
-        // The worker finishes on its own, tells no one and leaves this converter alone.
-        const QMutexLocker lock(&m_job->mutex);
-        m_job->owner = nullptr;
-        m_job->stop = true;
-    }
-    m_job.reset();
     m_view.close();
     if (!m_process)
-        return;
+        return true;
     m_process->disconnect(this);
-    killProcess();
+    const bool ended = killProcess();
     m_process->deleteLater();
     m_process = nullptr;
+    return ended;
 }
 
 void DocConverter::keepOutputTail()
@@ -266,8 +253,14 @@ void DocConverter::processFinished()
         convert();
         return;
     }
+    if (m_stage == Stage::Lift || m_stage == Stage::Page)
+    {
+        rewriteFinished(normalExit, exitCode, output);
+        return;
+    }
     // soffice exits with 0 also when it could not read the source: only the file counts.
-    // What it left is read through the output folder, a regular file only.
+    // What it left is looked at in the output folder, a regular file only (opened, never
+    // read here: the rewriting step reads it).
     const QString name = written(m_stage == Stage::ToFlat ? "fodt" : "html");
     bw::convert::Opened file;
     if (normalExit && !name.isEmpty())
@@ -291,51 +284,38 @@ void DocConverter::processFinished()
         fail(error);
         return;
     }
-    readBack(name, std::move(file));
+    rewrite(m_stage == Stage::ToFlat ? Stage::Lift : Stage::Page, name);
 }
 
-void DocConverter::readBack(const QString& name, bw::convert::Opened file)
+void DocConverter::rewrite(Stage step, const QString& name)
 {
-    // The time limit is LibreOffice's: it waits while the program reads.
-    m_timeLeftMs = m_timer.isActive() ? std::max(1, m_timer.remainingTime()) : m_timeoutMs;
-    m_timer.stop();
-    auto job = std::make_shared<Job>();
-    job->owner = this;
-    m_job = job;
-    const bool flat = m_stage == Stage::ToFlat;
-    // Everything the worker touches is its own: a descriptor of the folder, the file opened.
-    auto folder = std::make_shared<bw::convert::Descriptor>(m_folder.duplicate());
-    auto opened = std::make_shared<bw::convert::Opened>(std::move(file));
-    QThreadPool::globalInstance()->start([job, folder, opened, name, flat] {
-        bw::convert::Step step;
-        if (!folder->valid())
-            step.error = tr("Не удалось открыть временную папку преобразования.");
-        else if (flat)
-            step = bw::convert::LiftFlatXml(folder->get(), name, *opened, &job->stop);
-        else
-            step = bw::convert::FinishPage(folder->get(), name, *opened, &job->stop);
-        const QMutexLocker lock(&job->mutex);
-        if (DocConverter* owner = job->owner)
-            QMetaObject::invokeMethod(
-                owner, [owner, job, name, step] { owner->readBackFinished(job.get(), name, step); }, Qt::QueuedConnection);
-    });
-}
-
-void DocConverter::readBackFinished(Job* job, const QString& name, const bw::convert::Step& step)
-{
-    if (job != m_job.get())
-        return;
-    m_job.reset();
-    if (!step.ok)
-    {
-        fail(step.error);
-        return;
-    }
-    m_timer.start(m_timeLeftMs);
-    if (m_stage == Stage::ToFlat)
-    {
-        // The document as LibreOffice holds it, with its text boxes in the text; then HTML.
+    // Under the same time limit, in a sandbox that sees the output folder alone.
+    m_stage = step;
+    if (step == Stage::Lift)
         m_flat = name;
+    else
+        m_page = name;
+    QStringList args = ConverterSandbox::rewriteConfinement(m_outDir, m_rewriter);
+    args << (step == Stage::Lift ? QStringLiteral("lift") : QStringLiteral("page")) << name;
+    runProcess(m_sandboxPath, args);
+}
+
+void DocConverter::rewriteFinished(bool normalExit, int exitCode, const QString& output)
+{
+    // The step's own word on what went wrong, a sentence for the operator.
+    const QString said = output.section(QLatin1Char('\n'), -1).trimmed();
+    if (m_stage == Stage::Lift)
+    {
+        // Rewritten, left as it was, stopped by its memory bound or ended in any other way:
+        // the file LibreOffice wrote is whole either way (the step writes a new file and
+        // renames it into place), and the second run converts what is there. Only a file the
+        // step could not read or write ends the conversion, saying why.
+        if (normalExit && exitCode == bw::convert::kStepFailed)
+        {
+            m_timer.stop();
+            fail(said.isEmpty() ? tr("Не удалось обработать то, что записал LibreOffice.") : said);
+            return;
+        }
         m_stage = Stage::ToHtml;
         // The second run reads the flat XML: a document bound alone from a shared folder
         // is not bound again, so swapping it for a link meanwhile shows that run nothing.
@@ -344,9 +324,23 @@ void DocConverter::readBackFinished(Job* job, const QString& name, const bw::con
         return;
     }
     m_timer.stop();
+    if (!normalExit || exitCode != bw::convert::kStepDone)
+    {
+        fail(normalExit && exitCode == bw::convert::kStepFailed && !said.isEmpty()
+                 ? said
+                 : tr("Не удалось подготовить преобразованный документ к показу."));
+        return;
+    }
+    // The page shown is the file the step wrote: a regular file of the folder, within the
+    // bound (with the style sheet added).
+    const bw::convert::Opened page = bw::convert::OpenRegular(m_folder.fd(), m_page, bw::convert::kPageLimit + 4096);
+    if (!page)
+    {
+        fail(page.error);
+        return;
+    }
     m_folder.remove(m_flat);
-    // The page shown is the file written here, never one LibreOffice left.
-    Q_EMIT finished(true, QDir(m_outDir).filePath(name), QString());
+    Q_EMIT finished(true, QDir(m_outDir).filePath(m_page), QString());
 }
 
 void DocConverter::replaceFile(const QString& path, const QByteArray& bytes)
@@ -360,11 +354,15 @@ void DocConverter::replaceFile(const QString& path, const QByteArray& bytes)
 
 void DocConverter::timedOut()
 {
-    const bool probing = m_stage == Stage::Probe;
+    const Stage stage = m_stage;
     cancel();
     // LibreOffice never ran when the sandbox's check itself did not end.
-    if (probing)
+    if (stage == Stage::Probe)
         fail(ConverterSandbox::probeTimedOut(m_sandboxPath, m_timeoutMs));
+    else if (stage == Stage::Lift || stage == Stage::Page)
+        fail(tr("Обработка того, что записал LibreOffice, не закончилась за %1 с (это время всего "
+                "преобразования); преобразование прервано.")
+                 .arg(m_timeoutMs / 1000.0));
     else
         fail(tr("LibreOffice не закончил преобразование за %1 с; оно прервано.").arg(m_timeoutMs / 1000.0));
 }
@@ -383,13 +381,16 @@ void DocConverter::fail(const QString& error)
         Qt::QueuedConnection);
 }
 
-void DocConverter::killProcess()
+bool DocConverter::killProcess()
 {
+    // bwrap's process group: bwrap and the sandbox's first process, whose end takes every
+    // other process of the sandbox with it (its namespace of processes ends).
     const qint64 pid = m_process->processId();
     if (pid > 0)
         ::kill(static_cast<pid_t>(-pid), SIGKILL);
     m_process->kill();
     m_process->waitForFinished(3000);
+    return m_process->state() == QProcess::NotRunning;
 }
 
 }  // namespace bw

@@ -2,9 +2,12 @@
 // which the browser can show. It does so in two runs: first into its own flat XML format,
 // where the text of text boxes is moved into the text beside them (LibreOffice would write
 // a text box as a picture of its own size, cutting off what does not fit and leaving
-// nothing to select), then from there into HTML. One conversion at a time per converter,
-// run in the background so the window stays responsive; each converter keeps its own
-// LibreOffice profile, so parallel conversions (other pages, other processes) never
+// nothing to select), then from there into HTML, which gets a style sheet of ours. What
+// LibreOffice wrote is rewritten by a program of ours (brindlewick-rewrite) in a sandbox of
+// its own, never in this process: a parser's fault on a hostile file costs that sandbox.
+// One conversion at a time per converter, every step a process of its own, so the window
+// stays responsive and nothing of a conversion outlives a cancel; each converter keeps its
+// own LibreOffice profile, so parallel conversions (other pages, other processes) never
 // collide.
 //
 // A document may link to pictures, templates, style sheets and objects elsewhere, on the
@@ -25,7 +28,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <memory>
 #include <optional>
 
 namespace bw {
@@ -48,7 +50,8 @@ public:
     // every conversion fail with a plain message.
     void setProgram(const QString& program) { m_program = program; }
     QString program() const { return m_program ? *m_program : findOffice(); }
-    // Time limit of one conversion; the process (with its children) is killed after it.
+    // Time limit of one conversion, from the sandbox's check to the page written: every
+    // process it started (with their children) is killed after it.
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
     // bubblewrap found on the search path ("bwrap"), or "".
@@ -69,14 +72,21 @@ public:
     void setPipeGuard(const QString& path) { m_pipeGuard = path; }
     QString pipeGuard() const { return m_pipeGuard; }
 
+    // The rewriting step (see platform/core/RewriteStep.h): beside the program unless set.
+    // Without it nothing is converted (the conversion says so).
+    void setRewriter(const QString& path) { m_rewriter = path; }
+    QString rewriter() const { return m_rewriter; }
+
     // Starts converting sourcePath into an HTML file under outDir (created when missing);
     // the LibreOffice profile lives in profileDir. Ends with finished(), always exactly
     // once, also when the conversion cannot start; a conversion still running is
     // cancelled first.
     void start(const QString& sourcePath, const QString& outDir, const QString& profileDir);
     // Kills a running conversion (and every process it started); finished() is not sent.
-    void cancel();
-    bool isRunning() const { return m_process != nullptr || m_job != nullptr; }
+    // False when a process it killed had not ended after a few seconds (it was killed, but
+    // may still hold its files).
+    bool cancel();
+    bool isRunning() const { return m_process != nullptr; }
 
 Q_SIGNALS:
     // ok: htmlPath names the converted page. Otherwise error says why, in words for the
@@ -88,7 +98,9 @@ private:
     {
         Probe,
         ToFlat,
+        Lift,  // the rewriting step on the flat XML
         ToHtml,
+        Page,  // the rewriting step on the page
     };
     void runOffice(const QString& format, const QString& input);
     void runProcess(const QString& program, const QStringList& arguments, const QList<int>& passed = {});
@@ -101,18 +113,17 @@ private:
     static void replaceFile(const QString& path, const QByteArray& bytes);
     void keepOutputTail();
     void processFinished();
-    // What a run left, read back on a worker thread (see core/ConverterOutput): the flat
-    // XML rewritten, or the page given its style sheet. The window never waits for it.
-    struct Job;
-    void readBack(const QString& name, bw::convert::Opened file);
-    void readBackFinished(Job* job, const QString& name, const bw::convert::Step& step);
+    // The rewriting step on what a LibreOffice run left (name, in the output folder).
+    void rewrite(Stage step, const QString& name);
+    void rewriteFinished(bool normalExit, int exitCode, const QString& output);
     void timedOut();
     void fail(const QString& error);
-    void killProcess();
+    bool killProcess();
 
     std::optional<QString> m_program;  // as set; none: looked for at each conversion
     std::optional<QString> m_sandbox;
     QString m_pipeGuard;
+    QString m_rewriter;
     QString m_sandboxPath;  // the sandbox program checked for this conversion
     ConverterSandbox m_view;  // what the runs see of the document's folder, held open from its check on
     QStringList m_readOnly;   // what a run sees besides the system: the document's folder, the program's
@@ -129,9 +140,8 @@ private:
     QString m_profileDir;
     Stage m_stage = Stage::ToFlat;
     QString m_flat;      // the name of the flat XML the first run wrote
-    bw::convert::OutputFolder m_folder;  // the output folder, opened once LibreOffice first wrote into it
-    std::shared_ptr<Job> m_job;          // the read-back under way
-    int m_timeLeftMs = 0;                // of the time limit, while the read-back runs
+    QString m_page;      // the name of the page the second run wrote
+    bw::convert::OutputFolder m_folder;  // the output folder, opened as the conversion made it
     QString m_document;  // the document, links followed
 };
 

@@ -575,7 +575,7 @@ void TWebBrowser::GoHome()
 void TWebBrowser::Stop()
 {
     m_deferredLoad.stop();
-    m_converter->cancel();
+    const bool stopped = m_converter->cancel();
     const QUrl converting = m_converting;
     m_converting.clear();
     const bool wasBusy = Busy();
@@ -588,8 +588,11 @@ void TWebBrowser::Stop()
         emitCommandState();
     // A page stopped while it loads shows what came so far; a document stopped while it was
     // converted has nothing to show, and its tab says so.
+    // (Stopped only when every process of the conversion has ended.)
     if (!converting.isEmpty())
-        showMessage(converting, tr("Преобразование документа остановлено, документ не показан."));
+        showMessage(converting, stopped ? tr("Преобразование документа остановлено, документ не показан.")
+                                        : tr("Преобразование документа прервано, но его процессы ещё не "
+                                             "закончились; документ не показан."));
 }
 
 void TWebBrowser::Refresh()

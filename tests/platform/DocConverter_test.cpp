@@ -1,7 +1,8 @@
 // What LibreOffice may reach while it converts: the document's own folder and nothing else,
 // no network, and no run at all where the sandbox cannot be made; and what the program
-// takes back from it: regular files of the output folder only, read in bounded memory, off
-// the window's thread (the rewriting itself: core/ConverterOutput_test.cpp).
+// takes back from it: regular files of the output folder only, rewritten by the rewriting
+// step in a sandbox of its own (the rewriting itself: core/ConverterOutput_test.cpp), the
+// whole under one time limit, and stopped at once.
 #include "platform/DocConverter.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
@@ -166,6 +167,71 @@ TEST_F(DocConverterSandbox, LibreOfficeSeesTheDocumentsFolderAndNothingElse)
     }
     EXPECT_FALSE(listener.hasPendingConnections());
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/doc/new")));
+}
+
+// The rewriting step runs in a sandbox of its own that shows it the output folder alone
+// (where it starts), writable, and nothing of the document's folder, the profile, the
+// home folder or the program; no network, and no descriptor of the program's. A stand-in
+// in its place adds what it sees to the file it was given, which the page then shows.
+TEST_F(DocConverterSandbox, TheRewritingStepSeesTheOutputFolderAlone)
+{
+    const QString home = QDir::homePath();
+    const QString standIn = writeFile(
+        root + QStringLiteral("/bin/rewrite"),
+        QStringLiteral("#!/bin/sh\n"
+                       "seen() { if [ -e \"$1\" ]; then echo \"step sees $2\"; fi; }\n"
+                       "{\n"
+                       "  echo \"step $1 in $(pwd)\"\n"
+                       "  seen \"$2\" its-file\n"
+                       "  seen '%1/doc/article.rtf' document\n"
+                       "  seen '%1/work/profile' profile\n"
+                       "  seen '%1/other/secret.png' other-folder\n"
+                       "  seen '%2' home\n"
+                       "  seen /etc/fonts font-settings\n"
+                       "  seen /etc/passwd users\n"
+                       "  ls -A .. | sed 's/^/step beside /'\n"
+                       "  touch /run/x 2>/dev/null && echo 'step writes the root'\n"
+                       "  bash -c 'exec 3<>/dev/tcp/127.0.0.1/%3' 2>/dev/null && echo 'step reaches the network'\n"
+                       "  ls -l /proc/self/fd/ | sed 's/^/step /'\n"
+                       "} >> \"$2\"\n")
+            .arg(root, home)
+            .arg(listener.serverPort())
+            .toUtf8(),
+        true);
+    converter.setRewriter(standIn);
+    const Result result = convert(converter, source, root + QStringLiteral("/work"));
+    ASSERT_TRUE(result.ok) << result.html.toStdString();
+    const std::string report = result.html.toStdString();
+    // Both steps: the flat XML (its report carried into the page by the second run) and the page.
+    const QString out = root + QStringLiteral("/work/out");
+    EXPECT_TRUE(result.html.contains(QStringLiteral("step lift in ") + out)) << report;
+    EXPECT_TRUE(result.html.contains(QStringLiteral("step page in ") + out)) << report;
+    EXPECT_EQ(result.html.count(QStringLiteral("step sees its-file")), 2) << report;
+    // Of the run's folder, the output folder alone.
+    EXPECT_EQ(result.html.count(QStringLiteral("step beside ")), 2) << report;
+    EXPECT_EQ(result.html.count(QStringLiteral("step beside out\n")), 2) << report;
+    for (const char* unseen : {"document", "profile", "other-folder", "home", "font-settings", "users"})
+        EXPECT_FALSE(result.html.contains(QStringLiteral("step sees ") + QLatin1String(unseen))) << unseen << "\n" << report;
+    EXPECT_FALSE(result.html.contains(QStringLiteral("step writes the root"))) << report;
+    EXPECT_FALSE(result.html.contains(QStringLiteral("step reaches the network"))) << report;
+    // Of the program's descriptors, none: the listing of each step, lines marked.
+    for (const char* step : {"lift", "page"})
+    {
+        const qsizetype from = result.html.indexOf(QStringLiteral("step ") + QLatin1String(step) + QStringLiteral(" in"));
+        ASSERT_GE(from, 0) << report;
+        QString listing;
+        for (const QString& line : result.html.mid(from).split(QLatin1Char('\n')).mid(1))
+        {
+            if (!line.startsWith(QStringLiteral("step ")) || line.startsWith(QStringLiteral("step lift")) ||
+                line.startsWith(QStringLiteral("step page")))
+                break;
+            listing += line.mid(5) + QLatin1Char('\n');
+        }
+        const bw::test::DescriptorListing descriptors = bw::test::ReadDescriptorListing(listing);
+        EXPECT_TRUE(descriptors.listed) << step << "\n" << report;
+        EXPECT_TRUE(descriptors.foreign.isEmpty()) << step << "\n" << report;
+    }
+    EXPECT_FALSE(listener.hasPendingConnections());
 }
 
 // A document lying directly in a folder every program shares (here /tmp itself): the
@@ -420,25 +486,34 @@ protected:
                 "    *) { echo '<html><head></head><body>'\n"
                 "         echo \"photos $(grep -o '<office:binary-data>' \"$1\" | wc -l)\"\n"
                 "         echo \"bytes $(wc -c < \"$1\")\"\n"
+                "         echo \"boxes $(grep -o '<draw:text-box>' \"$1\" | wc -l)\"\n"
+                "         md5sum < \"$1\" | cmp -s - \"$out/$name.sum\" && echo 'as LibreOffice wrote it'\n"
                 "         grep -o 'Врезка</text:p><text:p>Абзац' \"$1\" | head -1\n"
                 "         echo '</body></html>'; } > \"$out/$name.html\" ;;\n"
                 "  esac\n"
                 "  exit 0\n"
                 "fi\n"
+                "sum() { md5sum < \"$out/$name.fodt\" > \"$out/$name.sum\"; }\n"
+                "nest() { yes \"$1\" | head -n \"$2\" | tr -d '\\n'; }\n"
                 "case \"$name\" in\n"
+                "  hang) readlink /proc/self/ns/pid > \"$out/converting\"; exec sleep 600 ;;\n"
                 "  fodt-link) ln -s '%1' \"$out/$name.fodt\" ;;\n"
                 "  fodt-pipe) mkfifo \"$out/$name.fodt\" ;;\n"
                 "  fodt-folder) mkdir \"$out/$name.fodt\" ;;\n"
                 "  fodt-huge) truncate -s 1025M \"$out/$name.fodt\" ;;\n"
                 "  fodt-large) truncate -s 100M \"$out/$name.fodt\" ;;\n"
-                "  deep) { flat; yes '<text:p>' | head -n 100000 | tr -d '\\n'; echo x;\n"
-                "          yes '</text:p>' | head -n 100000 | tr -d '\\n'; end; } > \"$out/$name.fodt\" ;;\n"
+                "  deep) { flat; nest '<text:p>' 100000; echo x; nest '</text:p>' 100000; end; } > \"$out/$name.fodt\"; sum ;;\n"
+                "  deeper) { flat; nest '<text:span>' 300000; nest '</text:span>' 300000; end; } > \"$out/$name.fodt\"; sum ;;\n"
+                "  attributes) { flat; printf '<text:p'; seq 100000 | sed 's/.*/ text:a&=\"1\"/' | tr -d '\\n';\n"
+                "                printf '>x</text:p>'; end; } > \"$out/$name.fodt\"; sum ;;\n"
+                "  nested-box) { flat; nest '<text:p>p<draw:frame><draw:text-box>' 300; printf '<text:p>Врезка</text:p>';\n"
+                "                nest '</draw:text-box></draw:frame></text:p>' 300; end; } > \"$out/$name.fodt\"; sum ;;\n"
                 "  photos) { flat; echo \"$box\"; for i in $(seq 20); do\n"
                 "            printf '<text:p><draw:frame><draw:image><office:binary-data>'\n"
                 "            head -c 3900000 /dev/urandom | base64 -w 0\n"
                 "            printf '</office:binary-data></draw:image></draw:frame></text:p>'\n"
-                "          done; end; } > \"$out/$name.fodt\" ;;\n"
-                "  *) { flat; echo \"$box\"; end; } > \"$out/$name.fodt\" ;;\n"
+                "          done; end; } > \"$out/$name.fodt\"; sum ;;\n"
+                "  *) { flat; echo \"$box\"; end; } > \"$out/$name.fodt\"; sum ;;\n"
                 "esac\n")
                 .arg(delivered, bashrc);
         writeFile(root + QStringLiteral("/bin/soffice"), script.toUtf8(), true);
@@ -529,57 +604,191 @@ TEST_F(DocConverterOutput, WhatIsTakenBackIsBounded)
     }
 }
 
-// Nesting without end is read without a stack; a document of twenty photos of 5 MB each
-// (in base64 in the flat XML, as LibreOffice writes them) converts and shows.
-TEST_F(DocConverterOutput, DeepAndLargeFlatXmlConverts)
+// What no word processor writes (a start tag with 100,000 attributes, a few hundred thousand
+// levels of nesting) is refused by the rewriting step at once, and the document goes on to
+// its second run as LibreOffice wrote it, well within the time limit; a document nested as
+// deep as real ones are, or of twenty photos of 5 MB each (in base64 in the flat XML, as
+// LibreOffice writes them), is rewritten, its text boxes in the text.
+TEST_F(DocConverterOutput, WhatNoWordProcessorWritesGoesOnAsLibreOfficeWroteIt)
 {
-    const Result deep = convertNamed("deep");
-    ASSERT_TRUE(deep.ok) << deep.html.toStdString();
-    EXPECT_TRUE(deep.html.contains(QStringLiteral("bytes "))) << deep.html.toStdString();
-
+    struct Case
+    {
+        const char* name;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"deep", false}, {"deeper", false}, {"attributes", false}, {"nested-box", true}, {"photos", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result result = convertNamed(c.name);
+        ASSERT_TRUE(result.ok) << result.html.toStdString();
+        EXPECT_EQ(result.html.contains(QStringLiteral("as LibreOffice wrote it")), !c.rewritten)
+            << result.html.toStdString();
+        if (c.rewritten)
+            EXPECT_TRUE(result.html.contains(QStringLiteral("boxes 0"))) << result.html.toStdString();
+    }
     const Result photos = convertNamed("photos");
-    ASSERT_TRUE(photos.ok) << photos.html.toStdString();
     EXPECT_TRUE(photos.html.contains(QStringLiteral("photos 20"))) << photos.html.toStdString();
-    // Rewritten, the text box's text before its paragraph.
     EXPECT_TRUE(photos.html.contains(QStringLiteral("Врезка</text:p><text:p>Абзац"))) << photos.html.toStdString();
 }
 
-// The read-back runs on a worker: a conversion stopped or a converter destroyed meanwhile,
-// its folder removed under it (as at termination), ends nothing but the worker's work.
-TEST_F(DocConverterOutput, StoppingWhileReadingBackIsSafe)
+// Processes running in the process namespace named (as /proc/PID/ns/pid reads); one that
+// has ended and waits to be reaped holds nothing and is left out.
+QStringList processesIn(const QString& space)
+{
+    QStringList found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        char link[64] = {};
+        const QByteArray path = "/proc/" + entry.toLatin1() + "/ns/pid";
+        const ssize_t size = ::readlink(path.constData(), link, sizeof link - 1);
+        if (size <= 0 || QString::fromLatin1(link, size) != space)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+        if (state != 'Z' && state != 'X')
+            found << entry;
+    }
+    return found;
+}
+
+// A conversion stopped (Esc), its converter destroyed (the window closed) or its folder
+// removed first (a signal's clean-up), while LibreOffice or the rewriting step runs: every
+// process of its sandbox has ended when cancel() returns true, at once; nothing goes on in
+// the background, nothing is reported later, and the next conversion goes as usual. The
+// time limit covers the rewriting step too.
+TEST_F(DocConverterOutput, StoppingEndsEveryProcessAtOnce)
 {
     const QString work = root + QStringLiteral("/work");
-    const QString document = writeFile(root + QStringLiteral("/doc/photos.rtf"), "{\\rtf1 x}");
-    // The worker's new file appears while it writes.
-    const auto readingBack = [&] {
-        return !QDir(work + QStringLiteral("/out")).entryList({QStringLiteral(".bw-*")}, QDir::Files | QDir::Hidden).isEmpty();
-    };
-    for (const char* how : {"cancel", "destroy", "remove the folder, then destroy"})
+    const QString mark = work + QStringLiteral("/out/converting");
+    // In place of the rewriting step: one that never ends.
+    const QString hanging = writeFile(root + QStringLiteral("/bin/rewrite-hangs"),
+                                      "#!/bin/sh\nreadlink /proc/self/ns/pid > converting\nexec sleep 600\n", true);
+    struct Case
     {
-        SCOPED_TRACE(how);
+        const char* how;
+        const char* document;  // "hang": LibreOffice hangs; otherwise the step
+    };
+    const Case cases[] = {
+        {"cancel", "hang"},   {"destroy", "hang"},   {"remove the folder, then destroy", "hang"},
+        {"cancel", "plain"},  {"destroy", "plain"},  {"remove the folder, then destroy", "plain"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.how) + ", " + c.document);
         auto running = std::make_unique<DocConverter>();
         running->setProgram(converter.program());
+        if (QByteArray(c.document) != "hang")
+            running->setRewriter(hanging);
         QSignalSpy finished(running.get(), &DocConverter::finished);
-        running->start(document, work + QStringLiteral("/out"), work + QStringLiteral("/profile"));
-        ASSERT_TRUE(QTest::qWaitFor(readingBack, 30000)) << "the read-back never began";
-        if (QByteArray(how) == "cancel")
+        running->start(writeFile(root + QStringLiteral("/doc/") + QLatin1String(c.document) + QStringLiteral(".rtf"),
+                                 "{\\rtf1 x}"),
+                       work + QStringLiteral("/out"), work + QStringLiteral("/profile"));
+        QString space;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile file(mark);
+                return file.open(QIODevice::ReadOnly) && !(space = QString::fromLatin1(file.readAll()).trimmed()).isEmpty();
+            },
+            30000))
+            << "the conversion never began";
+        ASSERT_FALSE(processesIn(space).isEmpty());
+        if (QByteArray(c.how) == "cancel")
         {
-            running->cancel();
+            EXPECT_TRUE(running->cancel());
             EXPECT_FALSE(running->isRunning());
-            QTest::qWait(500);
-            EXPECT_EQ(finished.count(), 0);
         }
         else
         {
-            if (QByteArray(how) != "destroy")
+            if (QByteArray(c.how) != "destroy")
                 ASSERT_TRUE(QDir(work).removeRecursively());
             running.reset();
-            QTest::qWait(500);
         }
+        // The sandbox's first process takes the others with it as it ends, a few
+        // milliseconds after cancel() (the kill is already sent to all).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processesIn(space).isEmpty(); }, 2000))
+            << processesIn(space).join(' ').toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(finished.count(), 0);
+        QFile::remove(mark);
     }
-    // The worker left its work unfinished; the next conversion goes as usual.
     const Result after = convertNamed("plain");
     EXPECT_TRUE(after.ok) << after.html.toStdString();
+
+    converter.setRewriter(hanging);
+    converter.setTimeout(1500);
+    const Result late = convertNamed("plain");
+    converter.setTimeout(DocConverter::kDefaultTimeoutMs);
+    EXPECT_FALSE(late.ok);
+    EXPECT_TRUE(late.html.contains(QStringLiteral("не закончилась за 1.5 с"))) << late.html.toStdString();
+}
+
+// What becomes of the document when the rewriting step fails: on the flat XML, a step that
+// met its memory bound, was killed or crashed leaves LibreOffice's file whole, and the
+// document is shown as LibreOffice wrote it; one that could not read or write its file says
+// why in the tab. On the page, anything but success says why.
+TEST_F(DocConverterOutput, AFailedRewriteShowsTheDocumentAsWrittenOrSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        const char* onLift;  // the stand-in's shell commands for each step
+        const char* onPage;
+        const char* said;    // in the tab's message; null: the document is shown as LibreOffice wrote it
+    };
+    const Case cases[] = {
+        {"out of its memory", "exit 3", "exit 0", nullptr},
+        {"killed", "kill -KILL $$", "exit 0", nullptr},
+        {"crashed", "kill -SEGV $$", "exit 0", nullptr},
+        {"not started by the sandbox", "echo 'bwrap: execvp: No such file' >&2; exit 1", "exit 0", nullptr},
+        {"could not write", "echo 'Не удалось записать файл.' >&2; exit 4", "exit 0",
+         "Не удалось записать файл."},
+        {"the page's step could not write", "exit 0", "echo 'Страница не записана.' >&2; exit 4",
+         "Страница не записана."},
+        {"the page's step killed", "exit 0", "kill -KILL $$", "не удалось подготовить"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QString standIn = writeFile(
+            root + QStringLiteral("/bin/rewrite-") + QString::number(&c - cases),
+            QStringLiteral("#!/bin/sh\ncase \"$1\" in\n  lift) %1 ;;\n  page) %2 ;;\nesac\n")
+                .arg(QString::fromUtf8(c.onLift), QString::fromUtf8(c.onPage))
+                .toUtf8(),
+            true);
+        converter.setRewriter(standIn);
+        const Result result = convertNamed("plain");
+        if (!c.said)
+        {
+            ASSERT_TRUE(result.ok) << result.html.toStdString();
+            EXPECT_TRUE(result.html.contains(QStringLiteral("as LibreOffice wrote it"))) << result.html.toStdString();
+        }
+        else
+        {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.html.contains(QString::fromUtf8(c.said), Qt::CaseInsensitive)) << result.html.toStdString();
+        }
+    }
+
+    // Without the step (an installation missing it) nothing is converted: LibreOffice never
+    // runs, and the tab says what is missing.
+    for (const QString& missing : {QString(), root + QStringLiteral("/none/brindlewick-rewrite")})
+    {
+        converter.setRewriter(missing);
+        const Result result = convertNamed("no-step");
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.html.contains(QStringLiteral("brindlewick-rewrite"))) << result.html.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/work/out/no-step.fodt")));
+    }
 }
 
 }  // namespace

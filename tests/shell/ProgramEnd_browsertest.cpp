@@ -1,6 +1,7 @@
-// The built program itself, as a session runs it: a logout's SIGTERM while a document
-// converts ends the program by that signal, and takes its converted copies and its
-// LibreOffice with it. The operator is played through the X server (xdotool): the source
+// The built program itself, as a session runs it: a logout's SIGTERM, or the operator
+// closing the window ("Проект", "Выход"), while a document converts ends the program at
+// once (by that signal, or normally), and takes its converted copies and its LibreOffice
+// with it. The operator is played through the X server (xdotool): the source
 // menu, "Открыть источник", the file's path typed into the dialog.
 #include "support/StandIns.h"
 
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +125,57 @@ std::vector<Process> runningProcesses()
     return all;
 }
 
+// Asks the window to close, as a window manager does when its close button is pressed: a
+// WM_DELETE_WINDOW message (xdotool has no command for it; libX11 is there with xdotool).
+bool askToClose(unsigned long window)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11)
+        return false;
+    const auto closeLibrary = qScopeGuard([&] { ::dlclose(x11); });
+    using OpenDisplay = void* (*)(const char*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using SendEvent = int (*)(void*, unsigned long, int, long, void*);
+    using Display = int (*)(void*);
+    const auto open = reinterpret_cast<OpenDisplay>(::dlsym(x11, "XOpenDisplay"));
+    const auto intern = reinterpret_cast<InternAtom>(::dlsym(x11, "XInternAtom"));
+    const auto send = reinterpret_cast<SendEvent>(::dlsym(x11, "XSendEvent"));
+    const auto flush = reinterpret_cast<Display>(::dlsym(x11, "XFlush"));
+    const auto closeDisplay = reinterpret_cast<Display>(::dlsym(x11, "XCloseDisplay"));
+    if (!open || !intern || !send || !flush || !closeDisplay)
+        return false;
+    void* display = open(nullptr);
+    if (!display)
+        return false;
+    // XClientMessageEvent, within the 24 longs of an XEvent.
+    struct ClientMessage
+    {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void* display;
+        unsigned long window;
+        unsigned long messageType;
+        int format;
+        long data[5];
+    };
+    union
+    {
+        ClientMessage message;
+        long pad[24];
+    } event{};
+    event.message.type = 33;  // ClientMessage
+    event.message.display = display;
+    event.message.window = window;
+    event.message.messageType = intern(display, "WM_PROTOCOLS", 0);
+    event.message.format = 32;
+    event.message.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
+    const bool sent = send(display, window, 0, 0, &event) != 0;
+    flush(display);
+    closeDisplay(display);
+    return sent;
+}
+
 QStringList runFoldersIn(const QString& base)
 {
     return QDir(base).entryList({QString::fromLatin1(bw::io::kRunFolderPrefix) + QLatin1Char('*')},
@@ -137,7 +190,13 @@ QString tail(const QString& path)
 
 }  // namespace
 
-TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
+enum class Ending
+{
+    Terminated,  // SIGTERM
+    Closed,      // the window closed by its own command
+};
+
+static void EndDuringAConversion(Ending how)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server (the browser tests run under xvfb-run)";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -150,11 +209,19 @@ TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
     for (const QString& folder : {tmp, runtime, home})
         ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    // A LibreOffice that converts until it is ended; it names its process namespace in its
-    // output folder.
+    // A LibreOffice taken over by its document: its flat XML holds a start tag with 200,000
+    // attributes (which would hold a parser of the program's own for minutes), and its second
+    // run converts until it is ended, naming its process namespace in its output folder.
     const QString standIn = dir.filePath(QStringLiteral("bin/soffice"));
     ASSERT_TRUE(bw::test::WriteScript(
-        standIn, bw::test::StandInOfficeHead() + QStringLiteral("readlink /proc/self/ns/pid > \"$out/converting\"\nsleep 600\n")));
+        standIn, bw::test::StandInOfficeHead() +
+                     QStringLiteral("if [ $ext = fodt ]; then\n"
+                                    "  { printf '<office:document><office:body><office:text><text:p';\n"
+                                    "    seq 200000 | sed 's/.*/ a&=\"1\"/' | tr -d '\\n';\n"
+                                    "    printf '>x</text:p></office:text></office:body></office:document>'; } > \"$out/$name.fodt\"\n"
+                                    "  exit 0\n"
+                                    "fi\n"
+                                    "readlink /proc/self/ns/pid > \"$out/converting\"\nsleep 600\n")));
     const QString document = dir.filePath(QStringLiteral("article.rtf"));
     {
         QFile file(document);
@@ -256,9 +323,21 @@ TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
                             << "\n" << tail(log).toStdString();
     ASSERT_EQ(runFoldersIn(tmp).size(), 1);
 
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(reap(std::chrono::seconds(30))) << "the program did not end";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    if (how == Ending::Terminated)
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    else
+    {
+        // As a window manager asks a window to close. (Looked for again: the window is made
+        // anew when it first shows a page.)
+        const QString shownNow = windowOf(pid, QStringLiteral("Brindlewick"));
+        ASSERT_FALSE(shownNow.isEmpty());
+        ASSERT_TRUE(askToClose(shownNow.toULong())) << "cannot reach the X server";
+    }
+    ASSERT_TRUE(reap(std::chrono::seconds(30))) << "the program did not end\n" << tail(log).toStdString();
+    if (how == Ending::Terminated)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_TRUE(runFoldersIn(tmp).isEmpty()) << runFoldersIn(tmp).join(' ').toStdString();
     // Nothing of the conversion runs on: not the stand-in, nor anything it started, nor the
     // sandbox around it.
@@ -278,4 +357,14 @@ TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
         },
         std::chrono::seconds(10));
     EXPECT_TRUE(allGone) << left.join('\n').toStdString();
+}
+
+TEST(Program, TerminationDuringAConversionLeavesNoRunFolderAndNoLibreOffice)
+{
+    EndDuringAConversion(Ending::Terminated);
+}
+
+TEST(Program, ClosingTheWindowDuringAConversionEndsAtOnceWithNoRunFolderLeft)
+{
+    EndDuringAConversion(Ending::Closed);
 }

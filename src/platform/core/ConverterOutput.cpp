@@ -1,5 +1,6 @@
 #include "platform/core/ConverterOutput.h"
 
+#include "platform/core/MarkupGuard.h"
 #include "platform/core/SystemErrors.h"
 
 #include <QBuffer>
@@ -84,6 +85,13 @@ QString notAFile(const QString& name, mode_t mode)
 QString unreadable(const QString& name, int code)
 {
     return QStringLiteral("Не удалось прочитать результат преобразования %1: %2.").arg(quoted(name), bw::io::ErrorText(code));
+}
+
+QString refusedShape()
+{
+    return QStringLiteral("Документ вложен глубже %1 уровней или у его элемента больше %2 атрибутов.")
+        .arg(kDepthLimit)
+        .arg(kAttributeLimit);
 }
 
 QString unwritable(int code)
@@ -470,13 +478,16 @@ enum class Lifted
     NotXml,
     Declared,  // a document type declaration (see LiftTextBoxes)
     TooLarge,
+    Refused,  // nested too deep, or too many attributes on one element (see MarkupGuard)
     Stopped,
     WriteFailed,
 };
 
 Lifted lift(QIODevice& in, QIODevice& out, const std::atomic<bool>* stop, qint64 heldLimit)
 {
-    QXmlStreamReader reader(&in);
+    // The reader gets nothing past a shape no word processor writes.
+    MarkupGuard guarded(in);
+    QXmlStreamReader reader(&guarded);
     reader.setNamespaceProcessing(false);
     qint64 held = 0;
     Sink file(held, &out);
@@ -612,9 +623,27 @@ Lifted lift(QIODevice& in, QIODevice& out, const std::atomic<bool>* stop, qint64
         if (file.failed())
             return Lifted::WriteFailed;
     }
+    if (guarded.refused())
+        return Lifted::Refused;
     if (reader.hasError())
         return Lifted::NotXml;
     return file.failed() ? Lifted::WriteFailed : Lifted::Done;
+}
+
+// Why the rewrite ended as it did, in words ("" when done).
+QString describe(Lifted result, qint64 heldLimit)
+{
+    switch (result)
+    {
+    case Lifted::Done: return {};
+    case Lifted::NotXml: return QStringLiteral("Это не документ XML.");
+    case Lifted::Declared: return QStringLiteral("Документ объявляет свой тип (DTD).");
+    case Lifted::TooLarge: return QStringLiteral("Абзац документа больше %1 МБ.").arg(heldLimit >> 20);
+    case Lifted::Refused: return refusedShape();
+    case Lifted::Stopped: return QStringLiteral("Преобразование прервано.");
+    case Lifted::WriteFailed: return unwritable(EIO);
+    }
+    return {};
 }
 
 }  // namespace
@@ -623,19 +652,7 @@ bool LiftTextBoxes(QIODevice& in, QIODevice& out, QString* error, const std::ato
 {
     const Lifted result = lift(in, out, stop, heldLimit);
     if (error)
-    {
-        switch (result)
-        {
-        case Lifted::Done: error->clear(); break;
-        case Lifted::NotXml: *error = QStringLiteral("Это не документ XML."); break;
-        case Lifted::Declared: *error = QStringLiteral("Документ объявляет свой тип (DTD)."); break;
-        case Lifted::TooLarge:
-            *error = QStringLiteral("Абзац документа больше %1 МБ.").arg(heldLimit >> 20);
-            break;
-        case Lifted::Stopped: *error = QStringLiteral("Преобразование прервано."); break;
-        case Lifted::WriteFailed: *error = unwritable(EIO); break;
-        }
-    }
+        *error = describe(result, heldLimit);
     return result == Lifted::Done;
 }
 
@@ -795,11 +812,14 @@ Step LiftFlatXml(int folder, const QString& name, const Opened& file, const std:
         step.error = QStringLiteral("Преобразование прервано.");
         return step;
     }
-    // Not XML that can be read back, a document type declared, or too large a paragraph:
-    // LibreOffice's own file goes on to its second run as it is.
-    step.ok = written || result == Lifted::NotXml || result == Lifted::Declared || result == Lifted::TooLarge;
+    // Not XML that can be read back, a document type declared, too large a paragraph or a
+    // shape refused: LibreOffice's own file goes on to its second run as it is.
+    step.ok = written || result == Lifted::NotXml || result == Lifted::Declared || result == Lifted::TooLarge ||
+              result == Lifted::Refused;
     if (!step.ok)
         step.error = why;
+    else if (!written)
+        step.unchanged = describe(result, kHeldLimit);
     return step;
 }
 

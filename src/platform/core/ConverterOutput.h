@@ -1,4 +1,6 @@
-// What LibreOffice hands back from its sandbox, taken in by the program outside it. The
+// What LibreOffice hands back from its sandbox, taken in by the conversion's own rewriting
+// step (src/platform/rewrite: a program of ours that runs in a sandbox of its own between
+// and after LibreOffice's runs), and by the program only to find and open the files. The
 // converter runs confined, but the files it leaves in its output folder are its own to
 // shape: any of them may be a link to a file of the operator's, a named pipe, a folder, a
 // file of any size or an XML document nested without end. So:
@@ -17,8 +19,7 @@
 //   that declares a document type is not rewritten (its entities are never expanded). The
 //   HTML page gets its style sheet in chunks.
 //
-// Everything here is plain blocking work on files, meant for a worker thread; a stop flag
-// cuts a long rewrite short.
+// Everything here is plain blocking work on files; a stop flag cuts a long rewrite short.
 #pragma once
 
 #include <QByteArray>
@@ -113,8 +114,10 @@ bool WriteInPlaceOf(int folder, const QString& name, const std::function<bool(QI
 // paragraph: LibreOffice writes such a frame into the HTML one character after its
 // anchor, in the middle of a word ("А<img>бзац" shows and copies as "А бзац"). False when
 // the input is not well-formed XML, declares a document type (whose entities could expand a
-// small file without bound), a paragraph or a start tag holds more than heldLimit bytes, stop was
-// set, or out could not be written; what was written to out is then no document.
+// small file without bound), a paragraph or a start tag holds more than heldLimit bytes, it
+// nests deeper than kDepthLimit or an element has more than kAttributeLimit attributes (see
+// MarkupGuard: refused before the parser reads them), stop was set, or out could not be
+// written; what was written to out is then no document.
 bool LiftTextBoxes(QIODevice& in, QIODevice& out, QString* error = nullptr, const std::atomic<bool>* stop = nullptr,
                    qint64 heldLimit = kHeldLimit);
 // The same on bytes; empty when the text is not well-formed XML.
@@ -135,11 +138,13 @@ QByteArray ShowWhole(const QByteArray& html);
 struct Step
 {
     bool ok = false;
-    QString error;  // for the operator, when not ok
+    QString error;      // for the operator, when not ok
+    QString unchanged;  // ok, but the file was left as LibreOffice wrote it: why
 };
 // The flat XML name (opened by OpenRegular as file), read back and rewritten with its text boxes lifted, in place of the
 // file LibreOffice wrote. A document that cannot be rewritten (not well-formed, too large a
-// paragraph) stays as LibreOffice wrote it: the second run reads it in its sandbox.
+// paragraph, a shape refused) stays as LibreOffice wrote it (unchanged says why): the second
+// run reads it in its sandbox.
 // Fails when the new file cannot be written, or when stopped.
 Step LiftFlatXml(int folder, const QString& name, const Opened& file, const std::atomic<bool>* stop = nullptr);
 // The HTML page name, with the style sheet added, in place of the file LibreOffice wrote:

@@ -3,11 +3,14 @@
 // frames anchored at a character moved to their paragraph) however deep it nests, and the
 // page given a style sheet that hides nothing.
 #include "platform/core/ConverterOutput.h"
+#include "platform/core/MarkupGuard.h"
+#include "platform/core/RewriteStep.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -139,35 +142,75 @@ TEST(ConverterOutputTextBoxes, TheirContentComesJustBeforeTheParagraphTheyAreAnc
         EXPECT_TRUE(LiftTextBoxes(broken).isEmpty()) << broken.toStdString();
 }
 
-// Nesting takes no stack: a document nested 100,000 levels deep (of paragraphs, of other
-// elements, of boxes in boxes) is rewritten whole.
-TEST(ConverterOutputTextBoxes, DepthTakesNoStack)
+// Nesting takes no stack: a document nested as deep as the limit allows (of paragraphs, of
+// other elements, of boxes in boxes) is rewritten whole; one level more, or a few hundred
+// thousand (a few megabytes), is refused before the parser reads it, with its reason.
+TEST(ConverterOutputTextBoxes, DepthTakesNoStackAndHasALimit)
 {
-    constexpr int kDepth = 100000;
+    constexpr int kAround = 3;  // office:document, office:body, office:text
     struct Case
     {
         const char* what;
         QByteArray open, close, inner;
+        int levelsEach;   // of one open
+        int innerLevels;  // of the inner part
     };
     const Case cases[] = {
-        {"paragraphs in paragraphs", "<text:p>", "</text:p>", "x"},
-        {"spans in spans", "<text:span>", "</text:span>", "x"},
+        {"paragraphs in paragraphs", "<text:p>", "</text:p>", "x", 1, 0},
+        {"spans in spans", "<text:span>", "</text:span>", "x", 1, 0},
         {"boxes in boxes", "<text:p>p<draw:frame><draw:text-box>", "</draw:text-box></draw:frame></text:p>",
-         "<text:p>x</text:p>"},
+         "<text:p>x</text:p>", 3, 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const QByteArray body = c.open.repeated(kDepth) + c.inner + c.close.repeated(kDepth);
+        const int deepest = (kDepthLimit - kAround - c.innerLevels) / c.levelsEach;
+        const QByteArray body = c.open.repeated(deepest) + c.inner + c.close.repeated(deepest);
         const QByteArray out = LiftTextBoxes(flat(body));
         ASSERT_FALSE(out.isEmpty());
         if (QByteArray(c.what) == "boxes in boxes")
         {
             // The innermost box first, then each outer box's paragraph, frames gone.
-            EXPECT_EQ(bodyOf(out), "<text:p>x</text:p>" + QByteArray("<text:p>p</text:p>").repeated(kDepth));
+            EXPECT_EQ(bodyOf(out), "<text:p>x</text:p>" + QByteArray("<text:p>p</text:p>").repeated(deepest));
         }
         else
             EXPECT_EQ(bodyOf(out), body);
+        for (const int levels : {deepest + 1, 300000})
+        {
+            SCOPED_TRACE(levels);
+            const Streamed refused =
+                liftStreamed(flat(c.open.repeated(levels) + c.inner + c.close.repeated(levels)));
+            EXPECT_FALSE(refused.ok);
+            EXPECT_TRUE(refused.error.contains(QString::number(kDepthLimit))) << refused.error.toStdString();
+        }
+    }
+}
+
+// A start tag with more attributes than any word processor writes is refused before Qt's
+// reader sees it whole (the reader compares every attribute with every other one: 100,000
+// of them took it minutes); one at the limit is rewritten with all of them. What stands in
+// values ("=", ">") counts for nothing.
+TEST(ConverterOutputTextBoxes, AnElementsAttributesHaveALimit)
+{
+    const auto attributes = [](int count) {
+        QByteArray tag;
+        for (int n = 0; n < count; ++n)
+            tag += " text:a" + QByteArray::number(n) + "=\"" + QByteArray::number(n) + "\"";
+        return tag;
+    };
+    // office:document already has its six.
+    const QByteArray atLimit = "<text:p" + attributes(kAttributeLimit) + ">x</text:p>";
+    const QByteArray out = LiftTextBoxes(flat(atLimit));
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(bodyOf(out), atLimit);
+    const QByteArray values = "<text:p text:v=\"" + QByteArray("=>").repeated(5000) + "\">x</text:p>";
+    EXPECT_EQ(bodyOf(LiftTextBoxes(flat(values))), "<text:p text:v=\"" + QByteArray("=&gt;").repeated(5000) + "\">x</text:p>");
+    for (const int count : {kAttributeLimit + 1, 100000})
+    {
+        SCOPED_TRACE(count);
+        const Streamed refused = liftStreamed(flat("<text:p" + attributes(count) + ">x</text:p>"));
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.error.contains(QString::number(kAttributeLimit))) << refused.error.toStdString();
     }
 }
 
@@ -433,6 +476,64 @@ TEST_F(ConverterOutputFolder, StepsRewriteTheFilesLibreOfficeWrote)
     step = FinishPage(folder.fd(), QStringLiteral("late.html"), opened);
     EXPECT_FALSE(step.ok);
     EXPECT_TRUE(step.error.contains(QStringLiteral("Не удалось записать"))) << step.error.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The rewriting step as its program runs it, in the folder it is started in: its status
+// says what became of the file, and why when it was not rewritten.
+TEST_F(ConverterOutputFolder, TheRewritingStepSaysWhatItDid)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/out")));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const QByteArray boxed =
+        flat("<text:p>A<draw:frame><draw:text-box><text:p>B</text:p></draw:text-box></draw:frame></text:p>");
+    const QByteArray deep = flat(QByteArray("<text:p>").repeated(2000) + QByteArray("</text:p>").repeated(2000));
+    link(delivered, "link.fodt");
+    struct Case
+    {
+        const char* what;
+        QStringList arguments;
+        QByteArray content;  // written as the file named, unless empty
+        int status;
+        const char* said;      // in the reason; null: none
+        QByteArray after;      // what the file holds after; empty: as it was
+    };
+    const Case cases[] = {
+        {"lift", {QStringLiteral("lift"), QStringLiteral("a.fodt")}, boxed, kStepDone, nullptr,
+         "<text:p>B</text:p><text:p>A</text:p>"},
+        {"lift, nested too deep", {QStringLiteral("lift"), QStringLiteral("b.fodt")}, deep, kStepUnchanged, "1000", {}},
+        {"lift, not XML", {QStringLiteral("lift"), QStringLiteral("c.fodt")}, "not xml", kStepUnchanged, "XML", {}},
+        {"page", {QStringLiteral("page"), QStringLiteral("d.html")}, "<html><head></head><body>x</body></html>",
+         kStepDone, nullptr, "position: static !important"},
+        {"a link in place of the file", {QStringLiteral("lift"), QStringLiteral("link.fodt")}, {}, kStepFailed,
+         "ссылку", {}},
+        {"no such file", {QStringLiteral("page"), QStringLiteral("none.html")}, {}, kStepFailed, "none.html", {}},
+        {"a name with a slash", {QStringLiteral("lift"), QStringLiteral("../a.fodt")}, {}, kStepFailed, "a.fodt", {}},
+        {"an unknown step", {QStringLiteral("parse"), QStringLiteral("a.fodt")}, {}, kStepUsage, "usage", {}},
+        {"no name", {QStringLiteral("lift")}, {}, kStepUsage, "usage", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QString name = c.arguments.value(1);
+        if (!c.content.isEmpty())
+            write(out(name.toUtf8().constData()), c.content);
+        QString why;
+        EXPECT_EQ(RunStep(c.arguments, &why), c.status);
+        if (c.said)
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.said))) << why.toStdString();
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        if (!c.after.isEmpty())
+            EXPECT_TRUE(read(out(name.toUtf8().constData())).contains(c.after));
+        else if (!c.content.isEmpty())
+            EXPECT_EQ(read(out(name.toUtf8().constData())), c.content);
+    }
+    EXPECT_EQ(read(delivered), kDelivered);
 }
 
 }  // namespace

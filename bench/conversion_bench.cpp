@@ -1,0 +1,155 @@
+// A whole conversion as the browser control runs it (bubblewrap, the rewriting step in its
+// sandbox), with a stand-in for a LibreOffice that leaves what its document asks for: a
+// start tag with 100,000 attributes, 300,000 levels of nesting, a document of photos of
+// 135 MB. Printed: the time of one conversion, how far the program's own peak memory grew
+// over what it held before (program_peak_MB: it parses none of it, so this stays flat
+// whatever the file), and the largest peak of any process it has started so far, in this
+// and the cases before (child_peak_MB: the rewriting step's, bounded by its own
+// address-space limit, or LibreOffice's stand-in's).
+#include "platform/DocConverter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+// VmHWM or VmRSS of this process, in kB.
+long statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+    {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void write(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// About megabytes of flat XML: photos of 5 MB in base64, each after 200 paragraphs, every
+// tenth with a text box.
+void writePhotos(const QString& path, int megabytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document xmlns:office=\"o\" xmlns:text=\"t\" "
+               "xmlns:draw=\"d\"><office:body><office:text>\n");
+    QByteArray photo(3900000, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(photo.data()), photo.size() / 4);
+    const QByteArray encoded = photo.toBase64();
+    while (file.size() < qint64(megabytes) << 20)
+    {
+        for (int n = 0; n < 200; ++n)
+            file.write(n % 10 == 0 ? "<text:p>Абзац с врезкой<draw:frame><draw:text-box><text:p>Текст врезки</text:p>"
+                                     "</draw:text-box></draw:frame> и текст за ней.</text:p>\n"
+                                   : "<text:p>Обычный абзац текста статьи.</text:p>\n");
+        file.write("<text:p><draw:frame><draw:image><office:binary-data>");
+        file.write(encoded);
+        file.write("</office:binary-data></draw:image></draw:frame></text:p>\n");
+    }
+    file.write("</office:text></office:body></office:document>\n");
+}
+
+const char* const kShapes[] = {"attributes", "deep", "photos"};
+
+void BM_Conversion(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(root + QStringLiteral("/doc"));
+    writePhotos(root + QStringLiteral("/doc/photos.fodt"), 135);
+    write(root + QStringLiteral("/soffice"),
+          "#!/bin/sh\n"
+          "while [ $# -gt 1 ]; do\n"
+          "  case \"$1\" in --outdir) out=\"$2\"; shift ;; --convert-to) format=\"$2\"; shift ;; esac\n"
+          "  shift\n"
+          "done\n"
+          "name=$(basename \"$1\"); name=${name%.*}\n"
+          "if [ \"$format\" = html ]; then\n"
+          "  echo \"<html><head></head><body>$(wc -c < \"$1\")</body></html>\" > \"$out/$name.html\"; exit 0\n"
+          "fi\n"
+          "flat() { printf '%s' '<office:document xmlns:office=\"o\" xmlns:text=\"t\"><office:body><office:text>'; }\n"
+          "end() { printf '%s' '</office:text></office:body></office:document>'; }\n"
+          "case \"$name\" in\n"
+          "  attributes) { flat; printf '<text:p'; seq 100000 | sed 's/.*/ text:a&=\"1\"/' | tr -d '\\n';\n"
+          "                printf '>x</text:p>'; end; } > \"$out/$name.fodt\" ;;\n"
+          "  deep) { flat; yes '<text:span>' | head -n 300000 | tr -d '\\n'; yes '</text:span>' | head -n 300000 |\n"
+          "          tr -d '\\n'; end; } > \"$out/$name.fodt\" ;;\n"
+          "  photos) cp \"$(dirname \"$1\")/photos.fodt\" \"$out/$name.fodt\" ;;\n"
+          "esac\n",
+          true);
+    const QString name = QLatin1String(kShapes[state.range(0)]);
+    const QString document = root + QStringLiteral("/doc/") + name + QStringLiteral(".rtf");
+    write(document, "{\\rtf1 x}");
+    bw::DocConverter converter;
+    converter.setProgram(root + QStringLiteral("/soffice"));
+    long grown = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        QEventLoop loop;
+        bool ok = false;
+        QString error;
+        QObject::connect(&converter, &bw::DocConverter::finished, &loop,
+                         [&](bool done, const QString&, const QString& why) {
+                             ok = done;
+                             error = why;
+                             loop.quit();
+                         });
+        converter.start(document, root + QStringLiteral("/work/out"), root + QStringLiteral("/work/profile"));
+        loop.exec();
+        state.PauseTiming();
+        if (!ok)
+            state.SkipWithError(error.toStdString().c_str());
+        grown = std::max(grown, statusKb("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    state.SetLabel(name.toStdString());
+    state.counters["program_peak_MB"] = double(grown) / 1024;
+    state.counters["child_peak_MB"] = double(children.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_Conversion)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
