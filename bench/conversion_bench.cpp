@@ -6,7 +6,7 @@
 // whatever the file), and the largest peak of any process it has started so far, in this
 // and the cases before (child_peak_MB: the rewriting step's, bounded by its own
 // address-space limit, or LibreOffice's stand-in's).
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 
 #include <QCoreApplication>
 #include <QDir>

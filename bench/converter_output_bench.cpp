@@ -4,7 +4,7 @@
 // peak memory grew over what it held before (peak_MB), also per byte of the file
 // (peak_per_byte); the rewrite holds one paragraph at a time, so this stays near the
 // largest photo whatever the file's size.
-#include "platform/core/ConverterOutput.h"
+#include "converter/core/ConverterOutput.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,8 +4,8 @@
 // larger than a small limit fails cleanly. The look at the markup before the parser
 // (nesting, attributes) comes to the same verdict at the same byte however the input is
 // cut into pieces.
-#include "platform/core/ConverterOutput.h"
-#include "platform/core/MarkupGuard.h"
+#include "converter/core/ConverterOutput.h"
+#include "converter/core/MarkupGuard.h"
 
 #include <QBuffer>
 

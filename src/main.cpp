@@ -1,6 +1,6 @@
 // Brindlewick: the program's entry.
 #include "platform/Application.h"
-#include "platform/core/RunFolders.h"
+#include "converter/core/RunFolders.h"
 #include "shell/AppForms.h"
 #include "shell/UnitMain.h"
 

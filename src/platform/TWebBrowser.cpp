@@ -1,10 +1,10 @@
 #include "platform/TWebBrowser.h"
 
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 #include "platform/Modal.h"
-#include "platform/core/ChildProcess.h"
+#include "converter/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
-#include "platform/core/RunFolders.h"
+#include "converter/core/RunFolders.h"
 #include "platform/core/XmlFileText.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "export/UnitError.h"
 #include "marking/UnitGroupSectoring.h"
 #include "platform/Modal.h"
-#include "platform/core/ChildProcess.h"
+#include "converter/core/ChildProcess.h"
 #include "shell/UnitAbout.h"
 #include "shell/UnitMain.h"
 #include "shell/UnitTree.h"

@@ -2,9 +2,9 @@
 // back through the page and the clipboard, PDF text is selected with the mouse, history,
 // zoom, new windows, untrusted pages, converted documents that hide nothing, and documents
 // that cannot be shown.
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 #include "platform/TWebBrowser.h"
-#include "platform/core/RunFolders.h"
+#include "converter/core/RunFolders.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
 #include "support/LocalListener.h"

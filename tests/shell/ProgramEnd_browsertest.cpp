@@ -5,7 +5,7 @@
 // menu, "Открыть источник", the file's path typed into the dialog.
 #include "support/StandIns.h"
 
-#include "platform/core/RunFolders.h"
+#include "converter/core/RunFolders.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 #include "platform/TStatusBar.h"
 #include "platform/TWebBrowser.h"
 #include "shell/UnitMain.h"

@@ -1,7 +1,7 @@
 // One conversion by a DocConverter, waited for: what the converter tests look at.
 #pragma once
 
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 
 #include <QFile>
 #include <QSignalSpy>

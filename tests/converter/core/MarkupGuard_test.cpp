@@ -1,7 +1,7 @@
 // The look at XML before the parser: nesting and attributes are counted from the bytes
 // alone, wherever the pieces they come in are cut, and only markup counts (not what stands
 // in values, comments, CDATA sections, instructions or a document type's declarations).
-#include "platform/core/MarkupGuard.h"
+#include "converter/core/MarkupGuard.h"
 
 #include <QBuffer>
 #include <QByteArray>

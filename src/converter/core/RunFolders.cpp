@@ -1,4 +1,4 @@
-#include "platform/core/RunFolders.h"
+#include "converter/core/RunFolders.h"
 
 #include <QCoreApplication>
 #include <QFile>

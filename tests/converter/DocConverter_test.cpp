@@ -3,7 +3,7 @@
 // takes back from it: regular files of the output folder only, rewritten by the rewriting
 // step in a sandbox of its own (the rewriting itself: core/ConverterOutput_test.cpp), the
 // whole under one time limit, and stopped at once.
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 #include "support/Descriptors.h"
 #include "support/FifoGuard.h"
 #include "support/Conversion.h"

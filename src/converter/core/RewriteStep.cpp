@@ -1,6 +1,6 @@
-#include "platform/core/RewriteStep.h"
+#include "converter/core/RewriteStep.h"
 
-#include "platform/core/ConverterOutput.h"
+#include "converter/core/ConverterOutput.h"
 
 #include <fcntl.h>
 #include <unistd.h>

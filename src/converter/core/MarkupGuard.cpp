@@ -1,4 +1,4 @@
-#include "platform/core/MarkupGuard.h"
+#include "converter/core/MarkupGuard.h"
 
 #include <cstring>
 

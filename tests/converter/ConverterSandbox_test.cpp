@@ -2,9 +2,9 @@
 // how much of the machine's memory it can fill, which folder it sees when the folder is
 // swapped between the two runs, and a sandbox or LibreOffice installed while the program
 // runs.
-#include "platform/ConverterSandbox.h"
-#include "platform/DocConverter.h"
-#include "platform/core/ChildProcess.h"
+#include "converter/ConverterSandbox.h"
+#include "converter/DocConverter.h"
+#include "converter/core/ChildProcess.h"
 #include "support/Conversion.h"
 #include "support/StandIns.h"
 

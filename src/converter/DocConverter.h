@@ -19,8 +19,8 @@
 // ConverterSandbox.
 #pragma once
 
-#include "platform/core/ConverterOutput.h"
-#include "platform/ConverterSandbox.h"
+#include "converter/core/ConverterOutput.h"
+#include "converter/ConverterSandbox.h"
 
 #include <QObject>
 #include <QProcess>
@@ -67,12 +67,12 @@ public:
     // repair needs no restart.
 
     // The library loaded into LibreOffice so that opening a named pipe never waits (see
-    // src/platform/pipeguard): beside the program, or "" when it is not there.
+    // src/converter/pipeguard): beside the program, or "" when it is not there.
     static QString findPipeGuard();
     void setPipeGuard(const QString& path) { m_pipeGuard = path; }
     QString pipeGuard() const { return m_pipeGuard; }
 
-    // The rewriting step (see platform/core/RewriteStep.h): beside the program unless set.
+    // The rewriting step (see converter/core/RewriteStep.h): beside the program unless set.
     // Without it nothing is converted (the conversion says so).
     void setRewriter(const QString& path) { m_rewriter = path; }
     QString rewriter() const { return m_rewriter; }

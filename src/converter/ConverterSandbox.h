@@ -33,10 +33,10 @@ public:
     // bubblewrap found on the search path ("bwrap"), or "".
     static QString findProgram();
     // The library loaded into LibreOffice so that opening a named pipe never waits (see
-    // src/platform/pipeguard): beside the program, or "" when it is not there.
+    // src/converter/pipeguard): beside the program, or "" when it is not there.
     static QString findPipeGuard();
 
-    // The conversion's rewriting step (src/platform/rewrite): beside the program, or "" when
+    // The conversion's rewriting step (src/converter/rewrite): beside the program, or "" when
     // it is not there.
     static QString findRewriter();
 

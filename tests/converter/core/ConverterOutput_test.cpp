@@ -2,9 +2,9 @@
 // back as new files of ours, the flat XML rewritten as a stream (text boxes into the text,
 // frames anchored at a character moved to their paragraph) however deep it nests, and the
 // page given a style sheet that hides nothing.
-#include "platform/core/ConverterOutput.h"
-#include "platform/core/MarkupGuard.h"
-#include "platform/core/RewriteStep.h"
+#include "converter/core/ConverterOutput.h"
+#include "converter/core/MarkupGuard.h"
+#include "converter/core/RewriteStep.h"
 
 #include <QBuffer>
 #include <QDir>

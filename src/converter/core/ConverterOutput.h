@@ -1,5 +1,5 @@
 // What LibreOffice hands back from its sandbox, taken in by the conversion's own rewriting
-// step (src/platform/rewrite: a program of ours that runs in a sandbox of its own between
+// step (src/converter/rewrite: a program of ours that runs in a sandbox of its own between
 // and after LibreOffice's runs), and by the program only to find and open the files. The
 // converter runs confined, but the files it leaves in its output folder are its own to
 // shape: any of them may be a link to a file of the operator's, a named pipe, a folder, a

@@ -1,6 +1,6 @@
-#include "platform/ConverterSandbox.h"
+#include "converter/ConverterSandbox.h"
 
-#include "platform/core/ChildProcess.h"
+#include "converter/core/ChildProcess.h"
 #include "platform/core/ReadableFile.h"
 #include "platform/core/SystemErrors.h"
 

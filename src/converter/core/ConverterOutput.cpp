@@ -1,6 +1,6 @@
-#include "platform/core/ConverterOutput.h"
+#include "converter/core/ConverterOutput.h"
 
-#include "platform/core/MarkupGuard.h"
+#include "converter/core/MarkupGuard.h"
 #include "platform/core/SystemErrors.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // Run folders: a run's converted copies go with the run, whether it ends, is terminated or
 // is killed (then the next start removes them), and never anyone else's.
-#include "platform/core/RunFolders.h"
+#include "converter/core/RunFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

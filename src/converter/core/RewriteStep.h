@@ -1,5 +1,5 @@
 // The conversion's rewriting step, as the program `brindlewick-rewrite` runs it in its own
-// sandbox (src/platform/rewrite): of the folder it is started in (the output folder, all it
+// sandbox (src/converter/rewrite): of the folder it is started in (the output folder, all it
 // sees of ours), one file LibreOffice wrote, read as ConverterOutput reads (a regular file
 // only, by a plain name, no link followed) and written back as a new file renamed into
 // place. Two steps:

@@ -1,7 +1,7 @@
-#include "platform/DocConverter.h"
+#include "converter/DocConverter.h"
 
-#include "platform/core/ChildProcess.h"
-#include "platform/core/RewriteStep.h"
+#include "converter/core/ChildProcess.h"
+#include "converter/core/RewriteStep.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Programs the editor starts hold standard input, output and error and nothing else of it,
 // whichever way the descriptors are found; a detached start reports a program that cannot
 // run.
-#include "platform/core/ChildProcess.h"
+#include "converter/core/ChildProcess.h"
 #include "support/Descriptors.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-// brindlewick-rewrite: the conversion's rewriting step (see platform/core/RewriteStep.h),
+// brindlewick-rewrite: the conversion's rewriting step (see converter/core/RewriteStep.h),
 // started by the converter in a sandbox of its own, in the output folder. What LibreOffice
 // wrote is hostile input: before reading a byte of it the step bounds its own memory, so
 // that whatever a parser does with it costs this process, never the machine.
-#include "platform/core/RewriteStep.h"
+#include "converter/core/RewriteStep.h"
 
 #include <QStringList>
 

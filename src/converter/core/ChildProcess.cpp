@@ -1,4 +1,4 @@
-#include "platform/core/ChildProcess.h"
+#include "converter/core/ChildProcess.h"
 
 #include "platform/core/SystemErrors.h"
 
