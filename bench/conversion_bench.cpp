@@ -7,6 +7,7 @@
 // and the cases before (child_peak_MB: the rewriting step's, bounded by its own
 // address-space limit, or LibreOffice's stand-in's).
 #include "converter/DocConverter.h"
+#include "ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,27 +21,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// VmHWM or VmRSS of this process, in kB.
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-    {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 void write(const QString& path, const QByteArray& bytes, bool executable = false)
 {
@@ -115,8 +95,8 @@ void BM_Conversion(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        const long before = statusKb("VmRSS:");
-        resetPeak();
+        const long before = bench::StatusKb("VmRSS:");
+        bench::ResetPeak();
         state.ResumeTiming();
         QEventLoop loop;
         bool ok = false;
@@ -132,7 +112,7 @@ void BM_Conversion(benchmark::State& state)
         state.PauseTiming();
         if (!ok)
             state.SkipWithError(error.toStdString().c_str());
-        grown = std::max(grown, statusKb("VmHWM:") - before);
+        grown = std::max(grown, bench::StatusKb("VmHWM:") - before);
         state.ResumeTiming();
     }
     rusage children{};

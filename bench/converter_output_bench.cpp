@@ -5,6 +5,7 @@
 // (peak_per_byte); the rewrite holds one paragraph at a time, so this stays near the
 // largest photo whatever the file's size.
 #include "converter/core/ConverterOutput.h"
+#include "ProcessMemory.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,28 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// VmHWM or VmRSS of this process, in kB.
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-    {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// The peak memory starts again from what is held now.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // About megabytes of flat XML: photos of 5 MB in base64, each after 200 paragraphs, every
 // tenth with a text box.
@@ -89,15 +68,15 @@ void BM_ReadBackFlatXml(benchmark::State& state)
             state.SkipWithError("no link");
             return;
         }
-        const long before = statusKb("VmRSS:");
-        resetPeak();
+        const long before = bench::StatusKb("VmRSS:");
+        bench::ResetPeak();
         state.ResumeTiming();
         const bw::convert::Opened file = bw::convert::OpenRegular(folder.fd(), QStringLiteral("doc.fodt"));
         const bw::convert::Step step = bw::convert::LiftFlatXml(folder.fd(), QStringLiteral("doc.fodt"), file);
         state.PauseTiming();
         if (!step.ok)
             state.SkipWithError(step.error.toStdString().c_str());
-        grown = std::max(grown, statusKb("VmHWM:") - before);
+        grown = std::max(grown, bench::StatusKb("VmHWM:") - before);
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(size) / (1 << 20);

@@ -9,6 +9,7 @@
 // of the same file as text (soffice --headless --cat), timed, when it is installed. Figures
 // only: the goal is the window answering within a few seconds, under 1 GB above idle.
 #include "platform/TRichEdit.h"
+#include "ProcessMemory.h"
 #include "platform/core/RtfReader.h"
 
 #include <QApplication>
@@ -91,22 +92,6 @@ void BM_NestedGroups(benchmark::State& state)
     read(state, nestedGroups(int(state.range(0))));
 }
 
-// Memory of the process, in MB, from /proc: "VmRSS" now, "VmHWM" its peak since the last
-// resetPeak().
-double memoryMb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(line.find(':') + 1)) / 1024;
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // A 6300 x 6300 photograph-like picture (gradients and shapes, so that it packs as real
 // ones do), in colour or in 8-bit grey.
 QByteArray largePng(bool grey)
@@ -154,8 +139,8 @@ QString tenPicturesFile(const QTemporaryDir& dir, bool grey)
 void openInTheView(benchmark::State& state, const QString& path)
 {
     for (auto _ : state) {
-        const double idle = memoryMb("VmRSS:");
-        resetPeak();
+        const double idle = bench::StatusKb("VmRSS:") / 1024.0;
+        bench::ResetPeak();
         QElapsedTimer timer;
         timer.start();
         {
@@ -166,7 +151,7 @@ void openInTheView(benchmark::State& state, const QString& path)
             QCoreApplication::processEvents();
             benchmark::DoNotOptimize(view.grab());
             state.counters["seconds"] = double(timer.elapsed()) / 1000;
-            state.counters["peak_MB_above_idle"] = memoryMb("VmHWM:") - idle;
+            state.counters["peak_MB_above_idle"] = bench::StatusKb("VmHWM:") / 1024.0 - idle;
             state.counters["pictures"] = double(view.document()->toRawText().count(QChar::ObjectReplacementCharacter));
         }
     }

@@ -6,6 +6,7 @@
 // every file given to the engine's XML tree, as before (2,100 articles ran that process out
 // of memory). Needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb); asserts nothing.
 #include "BenchIssue.h"
+#include "ProcessMemory.h"
 #include "export/UnitError.h"
 #include "shell/UnitPageSource.h"
 
@@ -25,13 +26,7 @@ using bench::BuildIssue;
 // The peak resident memory of a process in MiB; 0 when it is gone.
 double PeakMiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
+    return pid > 0 ? std::max(0L, bench::StatusKb("VmHWM:", pid)) / 1024.0 : 0;
 }
 
 void BM_XmlTab(benchmark::State& state)
