@@ -7,13 +7,14 @@
 // and the cases before (child_peak_MB: the rewriting step's, bounded by its own
 // address-space limit, or LibreOffice's stand-in's).
 #include "converter/DocConverter.h"
+#include "FlatXmlDocuments.h"
 #include "ProcessMemory.h"
+#include "support/StandIns.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -22,40 +23,11 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes, bool executable = false)
+void write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
-// About megabytes of flat XML: photos of 5 MB in base64, each after 200 paragraphs, every
-// tenth with a text box.
-void writePhotos(const QString& path, int megabytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document xmlns:office=\"o\" xmlns:text=\"t\" "
-               "xmlns:draw=\"d\"><office:body><office:text>\n");
-    QByteArray photo(3900000, Qt::Uninitialized);
-    QRandomGenerator random(7);
-    random.fillRange(reinterpret_cast<quint32*>(photo.data()), photo.size() / 4);
-    const QByteArray encoded = photo.toBase64();
-    while (file.size() < qint64(megabytes) << 20)
-    {
-        for (int n = 0; n < 200; ++n)
-            file.write(n % 10 == 0 ? "<text:p>Абзац с врезкой<draw:frame><draw:text-box><text:p>Текст врезки</text:p>"
-                                     "</draw:text-box></draw:frame> и текст за ней.</text:p>\n"
-                                   : "<text:p>Обычный абзац текста статьи.</text:p>\n");
-        file.write("<text:p><draw:frame><draw:image><office:binary-data>");
-        file.write(encoded);
-        file.write("</office:binary-data></draw:image></draw:frame></text:p>\n");
-    }
-    file.write("</office:text></office:body></office:document>\n");
 }
 
 const char* const kShapes[] = {"attributes", "deep", "photos"};
@@ -65,15 +37,10 @@ void BM_Conversion(benchmark::State& state)
     QTemporaryDir dir;
     const QString root = QDir(dir.path()).canonicalPath();
     QDir().mkpath(root + QStringLiteral("/doc"));
-    writePhotos(root + QStringLiteral("/doc/photos.fodt"), 135);
-    write(root + QStringLiteral("/soffice"),
-          "#!/bin/sh\n"
-          "while [ $# -gt 1 ]; do\n"
-          "  case \"$1\" in --outdir) out=\"$2\"; shift ;; --convert-to) format=\"$2\"; shift ;; esac\n"
-          "  shift\n"
-          "done\n"
-          "name=$(basename \"$1\"); name=${name%.*}\n"
-          "if [ \"$format\" = html ]; then\n"
+    bench::WritePhotoDocument(root + QStringLiteral("/doc/photos.fodt"), 135);
+    bw::test::WriteScript(root + QStringLiteral("/soffice"),
+          bw::test::StandInOfficeHead() + QStringLiteral(
+          "if [ \"$ext\" = html ]; then\n"
           "  echo \"<html><head></head><body>$(wc -c < \"$1\")</body></html>\" > \"$out/$name.html\"; exit 0\n"
           "fi\n"
           "flat() { printf '%s' '<office:document xmlns:office=\"o\" xmlns:text=\"t\"><office:body><office:text>'; }\n"
@@ -84,8 +51,7 @@ void BM_Conversion(benchmark::State& state)
           "  deep) { flat; yes '<text:span>' | head -n 300000 | tr -d '\\n'; yes '</text:span>' | head -n 300000 |\n"
           "          tr -d '\\n'; end; } > \"$out/$name.fodt\" ;;\n"
           "  photos) cp \"$(dirname \"$1\")/photos.fodt\" \"$out/$name.fodt\" ;;\n"
-          "esac\n",
-          true);
+          "esac\n"));
     const QString name = QLatin1String(kShapes[state.range(0)]);
     const QString document = root + QStringLiteral("/doc/") + name + QStringLiteral(".rtf");
     write(document, "{\\rtf1 x}");

@@ -115,15 +115,9 @@ qint64 MarkupScanner::feed(const char* data, qint64 size)
             --i;  // this character is the declaration's
             break;
         case State::Comment:
-            if (c == '-')
-                ++m_run;
-            else if (c == '>' && m_run >= 2)
-                m_state = State::Text;
-            else
-                m_run = 0;
-            break;
         case State::CData:
-            if (c == ']')
+            // Ends at "-->" or "]]>": two or more of its closing character, then ">".
+            if (c == (m_state == State::Comment ? '-' : ']'))
                 ++m_run;
             else if (c == '>' && m_run >= 2)
                 m_state = State::Text;
